@@ -1,0 +1,39 @@
+// The one place that waits, fades, plays sound and watches the window.
+//
+// The game builds against platform_allegro.cpp; the tests link
+// platform_null.cpp instead, which never waits and records what was played,
+// so whole games can run frame by frame without a display.
+#pragma once
+
+#include <allegro.h>
+
+// Opens the window's close button and sets its title. Call after the
+// graphics mode is set.
+void platform_init_window(const char *title);
+
+// Restarts the frame clock, so that the next frame is one period from now.
+void platform_start_frames();
+
+// Waits for the next frame deadline of the steady 60 Hz frame clock.
+void platform_wait_frame();
+
+// Waits ms milliseconds.
+void platform_rest(int ms);
+
+// Palette fades on the 70 Hz step clock of the library's own fades:
+// 128 / speed steps (speed 1 about 1.83 s); speed 64 is immediate.
+void platform_fade_in(const RGB *palette, int speed);
+void platform_fade_out(int speed);
+void platform_set_palette(const RGB *palette);
+
+// Waits for one key press and returns it as readkey() does.
+int platform_wait_key();
+
+// Sound by game data object index. Frequency 1000 is the normal pitch.
+void platform_play_sample(int object, int volume, int pan, int frequency);
+void platform_play_midi(int object, int loop);
+void platform_stop_midi();
+
+// True once the window's close button was pressed. The waiting functions
+// above already end the program through quit_program() when it is.
+bool platform_close_requested();

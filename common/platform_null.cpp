@@ -1,0 +1,51 @@
+// Test platform: nothing waits, sounds are recorded, the palette is set at
+// once. Linked into the tests in place of platform_allegro.cpp.
+#include "common/platform.h"
+#include "common/platform_null.h"
+
+std::vector<played_sound> null_played;
+int null_frames_waited = 0;
+int null_rest_ms = 0;
+std::vector<int> null_key_queue;
+
+void null_platform_reset()
+{
+    null_played.clear();
+    null_frames_waited = 0;
+    null_rest_ms = 0;
+    null_key_queue.clear();
+}
+
+void platform_init_window(const char *) {}
+void platform_start_frames() {}
+void platform_wait_frame() { null_frames_waited++; }
+void platform_rest(int ms) { null_rest_ms += ms; }
+void platform_fade_in(const RGB *, int) {}
+void platform_fade_out(int) {}
+void platform_set_palette(const RGB *) {}
+
+int platform_wait_key()
+{
+    if (null_key_queue.empty())
+        return KEY_ESC << 8;
+    int k = null_key_queue.front();
+    null_key_queue.erase(null_key_queue.begin());
+    return k;
+}
+
+void platform_play_sample(int object, int volume, int pan, int frequency)
+{
+    null_played.push_back({ null_frames_waited, object, volume, pan, frequency, false });
+}
+
+void platform_play_midi(int object, int loop)
+{
+    null_played.push_back({ null_frames_waited, object, loop, 0, 0, true });
+}
+
+void platform_stop_midi()
+{
+    null_played.push_back({ null_frames_waited, -1, 0, 0, 0, true });
+}
+
+bool platform_close_requested() { return false; }

@@ -1,0 +1,2 @@
+// Placeholder until the data builder lands.
+int main() { return 0; }

@@ -1,0 +1,9 @@
+// Levels, match fanfares, the ball supply and middle-row matching.
+#pragma once
+
+#include "game/game_state.h"
+
+void raise_level(game_state &game);
+void step_fanfare(game_state &game);
+void supply_ball(game_state &game);
+void check_middle_row(game_state &game);

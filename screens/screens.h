@@ -1,0 +1,7 @@
+// Screens around the game: intro, credits, instructions and the main menu.
+#pragma once
+
+void show_intro();
+void show_credits();
+void show_instructions();
+void run_menu();

@@ -1,0 +1,26 @@
+#include "shell/globals.h"
+#include "shell/data_index.h"
+
+int screen_w = 640;
+int screen_h = 480;
+int color_depth = 8;
+
+DATAFILE *game_data = nullptr;
+BITMAP *back_buffer = nullptr;
+BITMAP *background = nullptr;
+BITMAP *background_save = nullptr;
+
+BITMAP *data_bitmap(int index)
+{
+    return (BITMAP *)game_data[index].dat;
+}
+
+FONT *data_font()
+{
+    return (FONT *)game_data[DAT_FONT].dat;
+}
+
+RGB *data_palette()
+{
+    return (RGB *)game_data[DAT_PALETTE].dat;
+}

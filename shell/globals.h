@@ -1,0 +1,18 @@
+// Program-wide state: screen size, the game data and the work bitmaps.
+#pragma once
+
+#include <allegro.h>
+
+extern int screen_w;            // 640
+extern int screen_h;            // 480
+extern int color_depth;         // 8
+
+extern DATAFILE *game_data;     // data.dat, addressed by DAT_* index
+extern BITMAP *back_buffer;     // every screen is composed here first
+extern BITMAP *background;      // the game backdrop; slide-out scratch
+extern BITMAP *background_save; // backdrop copy while the start text flashes
+
+// Typed access to the objects of game_data.
+BITMAP *data_bitmap(int index);
+FONT *data_font();
+RGB *data_palette();

@@ -1,0 +1,4 @@
+// Program entry and exit.
+#pragma once
+
+[[noreturn]] void quit_program();
