@@ -1,0 +1,139 @@
+// One game: the set-up with its flashing start text, the frame loop and
+// the slide-out at the end.
+#include "game/game_loop.h"
+
+#include <allegro.h>
+
+#include "common/platform.h"
+#include "common/random.h"
+#include "common/text.h"
+#include "game/moves.h"
+#include "game/rules.h"
+#include "shell/data_index.h"
+#include "shell/globals.h"
+
+// Flashes "** VAI!!! **" six times over the finished first picture, using
+// background as the copy without the text. Ends with the text shown.
+void flash_go()
+{
+    blit(back_buffer, background, 0, 0, 0, 0, screen_w, screen_h);
+    draw_centered_text("** VAI!!! **", 230, TEXT_OUTLINED_GO);
+    for (int i = 0; i < 6; i++) {
+        blit(background, screen, 180, 200, 180, 200, 200, 50);
+        platform_rest(250);
+        blit(back_buffer, screen, 180, 200, 180, 200, 200, 50);
+        platform_rest(250);
+    }
+}
+
+// Everything up to the first frame: the starting board, the game screen
+// faded in, the start flashes and the game music.
+void begin_game(game_state &game)
+{
+    init_game_state(game);
+    reset_board();
+
+    platform_fade_out(64);
+    draw_game_backdrop();
+    blit(back_buffer, background, 0, 0, 0, 0, screen_w, screen_h);
+    draw_start_panel();
+    draw_resting_balls();
+    draw_cursor(game.cursor_col, game.cursor_shift);
+    blit(back_buffer, screen, 0, 0, 0, 0, screen_w, screen_h);
+    blit(background, background_save, 0, 0, 0, 0, screen_w, screen_h);
+    platform_fade_in(data_palette(), 1);
+
+    flash_go();
+    blit(background_save, background, 0, 0, 0, 0, screen_w, screen_h);
+
+    // One piece of game music to choose from; the draw still counts.
+    int music = random_next() % 1;
+    platform_play_midi(DAT_GAME_MUSIC + music, -1);
+
+    game.spawn_timer = 0;
+    platform_start_frames();
+}
+
+// Counts the frame for the ball supply; the timer wraps from 1000 to 0.
+static void count_spawn_frame(game_state &game)
+{
+    game.spawn_timer += 1;
+    if (game.spawn_timer > 1000)
+        game.spawn_timer = 0;
+}
+
+// Puts the clean backdrop back under the board area.
+static void restore_board_area()
+{
+    blit(background, back_buffer, BOARD_X, BOARD_Y, BOARD_X, BOARD_Y, BOARD_W, BOARD_H);
+}
+
+// Waits for the frame and shows the board area and the score panel.
+static void present_frame()
+{
+    platform_wait_frame();
+    blit(back_buffer, screen, BOARD_X, BOARD_Y, BOARD_X, BOARD_Y, BOARD_W, BOARD_H);
+    blit(back_buffer, screen, 60, 115, 60, 115, 120, 65);
+}
+
+// A board whose rows 0 to 13 all hold balls ends the game.
+static void check_full_board(game_state &game)
+{
+    for (int r = 0; r < BOARD_ROWS - 1; r++)
+        for (int c = 0; c < BOARD_COLS; c++)
+            if (board_color[c][r] < 0)
+                return;
+    game.running = 0;
+}
+
+// Esc ends the game, even in the middle of a move.
+static void check_escape(game_state &game)
+{
+    if (key[KEY_ESC])
+        game.running = 0;
+}
+
+// One frame of the game, every step in its order.
+void run_game_frame(game_state &game)
+{
+    count_spawn_frame(game);
+    raise_level(game);
+    step_fanfare(game);
+    supply_ball(game);
+    restore_board_area();
+    settle_balls();
+    check_middle_row(game);
+    draw_board(game);
+    draw_cursor(game.cursor_col, game.cursor_shift);
+    draw_score_panel(game);
+    present_frame();
+    check_full_board(game);
+    read_game_keys(game);
+    check_escape(game);
+    advance_move(game);
+}
+
+// Slides the last picture down off the screen, 2 pixels a frame, and
+// leaves the screen cleared.
+void slide_out()
+{
+    for (int i = 0; i <= screen_h; i += 2) {
+        clear_bitmap(background);
+        blit(back_buffer, background, 0, 0, 0, i, screen_w, screen_h - i);
+        platform_wait_frame();
+        blit(background, screen, 0, 0, 0, 0, screen_w, screen_h);
+    }
+    clear_bitmap(screen);
+    clear_keybuf();
+}
+
+// Plays one game, from its set-up to Esc (or a full board) and the
+// slide-out. The game music goes on playing afterwards.
+void play_game()
+{
+    game_state game;
+    begin_game(game);
+    while (game.running)
+        run_game_frame(game);
+    slide_out();
+}

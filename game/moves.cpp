@@ -1,0 +1,163 @@
+// The player's moves: cursor slides, column rotations and the middle-row
+// rotation, each animated over 20 frames.
+#include "game/moves.h"
+
+#include <allegro.h>
+
+#include "common/platform.h"
+#include "shell/data_index.h"
+
+enum { MOVE_FRAMES = 20 };
+
+// The click of a move that starts.
+static void play_move_click(int volume, int frequency)
+{
+    platform_play_sample(DAT_MOVE_SOUND, volume, 127, frequency);
+}
+
+// Sum of the vertical offsets of a column: 0 when nothing in it is between
+// two cells (or when opposite offsets cancel).
+static int column_offset_sum(int c)
+{
+    int sum = 0;
+    for (int r = 0; r < BOARD_ROWS; r++)
+        sum += board_offset[c][r];
+    return sum;
+}
+
+// Whether column c may rotate up: a free, still top cell, nothing between
+// cells, and something in cells 7 and 8.
+static bool column_can_rotate_up(int c)
+{
+    return board_color[c][MIDDLE_ROW + 1] != CELL_EMPTY
+        && column_offset_sum(c) == 0
+        && board_color[c][0] == CELL_EMPTY
+        && board_offset[c][0] == 0
+        && board_color[c][MIDDLE_ROW] != CELL_EMPTY;
+}
+
+// The mirror image: a free, still bottom cell and something in cells 6, 7.
+static bool column_can_rotate_down(int c)
+{
+    return board_color[c][MIDDLE_ROW - 1] != CELL_EMPTY
+        && column_offset_sum(c) == 0
+        && board_color[c][BOARD_ROWS - 1] == CELL_EMPTY
+        && board_offset[c][BOARD_ROWS - 1] == 0
+        && board_color[c][MIDDLE_ROW] != CELL_EMPTY;
+}
+
+// Reads the held keys and starts at most one move (the first test that
+// passes wins); F12 sets level 19 at any time.
+void read_game_keys(game_state &game)
+{
+    int c = game.cursor_col;
+    if (key[KEY_RIGHT] && game.cursor_col < BOARD_COLS - 1 && game.action == ACTION_NONE) {
+        game.action = ACTION_RIGHT;
+        play_move_click(200, 1250);
+    }
+    if (key[KEY_LEFT] && game.cursor_col > 0 && game.action == ACTION_NONE) {
+        game.action = ACTION_LEFT;
+        play_move_click(200, 1250);
+    }
+    if (key[KEY_UP] && game.action == ACTION_NONE && column_can_rotate_up(c)) {
+        game.action = ACTION_UP;
+        play_move_click(255, 1000);
+    }
+    if (key[KEY_DOWN] && game.action == ACTION_NONE && column_can_rotate_down(c)) {
+        game.action = ACTION_DOWN;
+        play_move_click(255, 1000);
+    }
+    if (key[KEY_SPACE] && game.action == ACTION_NONE) {
+        game.action = ACTION_ROW;
+        play_move_click(255, 500);
+    }
+    if (key[KEY_F12])
+        game.level = 19;
+}
+
+// Column c one cell up: the top cell goes to the bottom, with its offset.
+static void rotate_column_up(int c)
+{
+    int color = board_color[c][0];
+    int offset = board_offset[c][0];
+    for (int r = 0; r < BOARD_ROWS - 1; r++) {
+        board_color[c][r] = board_color[c][r + 1];
+        board_offset[c][r] = board_offset[c][r + 1];
+    }
+    board_color[c][BOARD_ROWS - 1] = color;
+    board_offset[c][BOARD_ROWS - 1] = offset;
+}
+
+// Column c one cell down: the bottom cell goes to the top.
+static void rotate_column_down(int c)
+{
+    int color = board_color[c][BOARD_ROWS - 1];
+    int offset = board_offset[c][BOARD_ROWS - 1];
+    for (int r = BOARD_ROWS - 1; r > 0; r--) {
+        board_color[c][r] = board_color[c][r - 1];
+        board_offset[c][r] = board_offset[c][r - 1];
+    }
+    board_color[c][0] = color;
+    board_offset[c][0] = offset;
+}
+
+// The middle row one cell right, colours only; the rightmost comes round
+// to column 0.
+static void rotate_middle_row_right()
+{
+    int color = board_color[BOARD_COLS - 1][MIDDLE_ROW];
+    for (int c = BOARD_COLS - 1; c > 0; c--)
+        board_color[c][MIDDLE_ROW] = board_color[c - 1][MIDDLE_ROW];
+    board_color[0][MIDDLE_ROW] = color;
+}
+
+// One frame of the running move; on its 20th frame the move ends and
+// changes the board.
+void advance_move(game_state &game)
+{
+    int c = game.cursor_col;
+    switch (game.action) {
+    case ACTION_RIGHT:
+        game.cursor_shift += 1;
+        if (game.cursor_shift >= MOVE_FRAMES) {
+            game.cursor_shift = 0;
+            game.cursor_col += 1;
+            game.action = ACTION_NONE;
+        }
+        break;
+    case ACTION_LEFT:
+        game.cursor_shift -= 1;
+        if (game.cursor_shift <= -MOVE_FRAMES) {
+            game.cursor_shift = 0;
+            game.cursor_col -= 1;
+            game.action = ACTION_NONE;
+        }
+        break;
+    case ACTION_UP:
+        game.column_shift[c] -= 1;
+        if (game.column_shift[c] <= -MOVE_FRAMES) {
+            game.column_shift[c] = 0;
+            game.action = ACTION_NONE;
+            rotate_column_up(c);
+        }
+        break;
+    case ACTION_DOWN:
+        game.column_shift[c] += 1;
+        if (game.column_shift[c] >= MOVE_FRAMES) {
+            game.column_shift[c] = 0;
+            game.action = ACTION_NONE;
+            rotate_column_down(c);
+        }
+        break;
+    case ACTION_ROW:
+        game.row_shift += 1;
+        if (game.row_shift >= MOVE_FRAMES) {
+            game.row_shift = 0;
+            game.action = ACTION_NONE;
+            rotate_middle_row_right();
+        }
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,117 @@
+// The rules: level rises, match fanfares, the ball supply and the runs of
+// the middle row.
+#include "game/rules.h"
+
+#include "common/random.h"
+#include "common/platform.h"
+#include "shell/data_index.h"
+
+enum {
+    BALLS_PER_LEVEL = 30,
+    SPAWN_TIMER_WRAP = 1000
+};
+
+// One beep of a match fanfare.
+static void play_match_beep()
+{
+    platform_play_sample(DAT_MATCH_SOUND, 200, 127, 1000);
+}
+
+// Every 30 balls removed since the last rise raise the level by one; what
+// goes beyond 30 is not carried over.
+void raise_level(game_state &game)
+{
+    if (game.balls_cleared - game.balls_at_level_up >= BALLS_PER_LEVEL) {
+        game.balls_at_level_up = game.balls_cleared;
+        game.level += 1;
+    }
+}
+
+// Number of balls of the run that started fanfare kind 1..4.
+static int fanfare_balls(int kind)
+{
+    return 8 - kind;
+}
+
+// One frame of the match fanfare: one beep every 5 frames, one per ball of
+// the run; the last one ends the fanfare.
+void step_fanfare(game_state &game)
+{
+    if (game.fanfare_kind < 1 || game.fanfare_kind > 4)
+        return;
+    int last_tick = 5 * (fanfare_balls(game.fanfare_kind) - 1);
+    if (game.fanfare_tick < last_tick && game.fanfare_tick % 5 == 0)
+        play_match_beep();
+    if (game.fanfare_tick >= last_tick) {
+        play_match_beep();
+        game.fanfare_kind = 0;
+        game.fanfare_tick = 0;
+    }
+    game.fanfare_tick += 1;
+}
+
+// True when one of the fourteen end cells (rows 0 and 14) is empty.
+static bool end_cell_free()
+{
+    for (int c = 0; c < BOARD_COLS; c++)
+        if (board_color[c][0] == CELL_EMPTY || board_color[c][BOARD_ROWS - 1] == CELL_EMPTY)
+            return true;
+    return false;
+}
+
+// When the level's interval is over, drops a new ball of a random colour on
+// a random empty end cell, picking again until the cell is empty. With no
+// empty end cell at all this ball is skipped, without a draw, and the
+// interval starts again.
+void supply_ball(game_state &game)
+{
+    if (game.spawn_timer != 200 - 10 * game.level)
+        return;
+    game.spawn_timer = 0;
+    if (!end_cell_free())
+        return;
+    for (;;) {
+        int c = random_next() % BOARD_COLS;
+        int r = random_next() % 2 == 0 ? 0 : BOARD_ROWS - 1;
+        if (board_color[c][r] == CELL_EMPTY) {
+            board_color[c][r] = random_next() % 8;
+            return;
+        }
+    }
+}
+
+// True when the n middle cells from column start hold one colour of ball.
+static bool middle_run_at(int start, int n)
+{
+    int color = board_color[start][MIDDLE_ROW];
+    if (color < 0)
+        return false;
+    for (int c = start + 1; c < start + n; c++)
+        if (board_color[c][MIDDLE_ROW] != color)
+            return false;
+    return true;
+}
+
+// Removes the run of n balls from column start and scores it.
+static void remove_middle_run(game_state &game, int start, int n)
+{
+    static const int points[8] = { 0, 0, 0, 0, 10, 15, 25, 100 };
+    for (int c = start; c < start + n; c++) {
+        board_color[c][MIDDLE_ROW] = CELL_EMPTY;
+        board_offset[c][MIDDLE_ROW] = 0;
+    }
+    game.score += points[n];
+    game.balls_cleared += n;
+    game.fanfare_kind = 8 - n;
+    game.fanfare_tick = 0;
+}
+
+// Looks for runs of 7, 6, 5 and 4 equal balls in the middle row, longest
+// first and left to right; each test sees what the earlier ones removed.
+void check_middle_row(game_state &game)
+{
+    for (int n = BOARD_COLS; n >= 4; n--)
+        for (int start = 0; start + n <= BOARD_COLS; start++)
+            if (middle_run_at(start, n))
+                remove_middle_run(game, start, n);
+}
