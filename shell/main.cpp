@@ -1,8 +1,29 @@
-// Placeholder entry point until the shell lands.
+// Zentova: start-up, the front end, and the release of everything.
 #include <allegro.h>
+
+#include "common/platform.h"
+#include "screens/screens.h"
+#include "shell/globals.h"
+#include "shell/sound_setup.h"
+#include "shell/startup.h"
 
 int main()
 {
+    screen_w = 640;
+    screen_h = 480;
+    color_depth = 8;
+
+    start_library();
+    open_game_screen();
+    install_game_sound();
+    load_game_data();
+    create_work_bitmaps();
+    platform_rest(250);
+
+    show_intro();
+    run_menu();
+
+    release_everything();
     return 0;
 }
 END_OF_MAIN()

@@ -1,0 +1,128 @@
+// The main menu: five items, breathing brackets around the chosen one.
+#include <allegro.h>
+
+#include "common/colors.h"
+#include "common/platform.h"
+#include "common/text.h"
+#include "game/game_loop.h"
+#include "screens/screens.h"
+#include "shell/data_index.h"
+#include "shell/globals.h"
+#include "shell/shell.h"
+
+enum {
+    MENU_START = 1,
+    MENU_RECORDS = 2,
+    MENU_CREDITS = 3,
+    MENU_INSTRUCTIONS = 4,
+    MENU_QUIT = 5,
+    MENU_ITEMS = 5
+};
+
+static const char *menu_labels[MENU_ITEMS + 1] = {
+    nullptr, "INICIAR", "VER RECORDES", "CREDITOS", "INSTRUCOES", "SAIR"
+};
+
+static const char *AUTHOR_NOTICE = "(c) 2026 Equipe Zentova";
+
+// y of the label of menu item number item.
+static int menu_label_y(int item)
+{
+    return 240 + 20 * item;
+}
+
+// Draws the five labels, the selected one outlined.
+static void draw_menu_labels(int selection)
+{
+    for (int item = 1; item <= MENU_ITEMS; item++) {
+        const char *label = menu_labels[item];
+        int x = centered_text_x(label);
+        if (item == selection)
+            draw_outlined_text(label, x, menu_label_y(item));
+        else
+            textout_ex(back_buffer, data_font(), label, x, menu_label_y(item), COLOR_TEXT, -1);
+    }
+}
+
+// Fades in the menu's static picture: paper, panel, labels, the notice.
+static void show_menu_screen()
+{
+    platform_fade_out(64);
+    clear_to_color(back_buffer, COLOR_PAPER);
+    draw_sprite(back_buffer, data_bitmap(DAT_PANEL_PICTURE), 1, 1);
+    draw_menu_labels(0);
+    textout_ex(back_buffer, data_font(), AUTHOR_NOTICE, centered_text_x(AUTHOR_NOTICE), 460,
+               COLOR_TEXT, -1);
+    blit(back_buffer, screen, 0, 0, 0, 0, screen_w, screen_h);
+    platform_fade_in(data_palette(), 1);
+    platform_rest(50);
+}
+
+// Runs the menu loop, one frame at a time, until Enter is held; returns the
+// selected item. Arrows come from the key buffer, one per frame.
+static int choose_menu_item()
+{
+    int selection = 1;
+    int pulse_tick = 0;
+    int pulse = 5;
+    platform_start_frames();
+    for (;;) {
+        pulse_tick++;
+        if (pulse_tick == 10)
+            pulse_tick = 0;
+        if (pulse_tick < 5)
+            pulse--;
+        else
+            pulse++;
+
+        rectfill(back_buffer, 100, 240, 550, 400, COLOR_PAPER);
+        int y = menu_label_y(selection);
+        textout_ex(back_buffer, data_font(), "(((", 245 - pulse, y, COLOR_OUTLINE, -1);
+        textout_ex(back_buffer, data_font(), ")))", 380 + pulse, y, COLOR_OUTLINE, -1);
+        draw_menu_labels(selection);
+
+        platform_wait_frame();
+        blit(back_buffer, screen, 0, 0, 0, 0, screen_w, screen_h);
+
+        int k = keypressed() ? readkey() : 0;
+        int scan = k >> 8;
+        if (scan == KEY_DOWN && selection < MENU_ITEMS)
+            selection++;
+        if (scan == KEY_UP && selection > 1)
+            selection--;
+        if (key[KEY_ENTER])
+            return selection;
+    }
+}
+
+// The menu: shown again after the credits, instructions and records items;
+// returns after a game and its credits; the quit item ends the program.
+void run_menu()
+{
+    int music_started = 0;
+    for (;;) {
+        show_menu_screen();
+        if (!music_started) {
+            platform_play_midi(DAT_MENU_MUSIC, 0);
+            music_started = 1;
+        }
+        switch (choose_menu_item()) {
+        case MENU_START:
+            platform_stop_midi();
+            play_game();
+            show_credits();
+            return;
+        case MENU_RECORDS:
+            break;      // no records are kept: the menu is shown again
+        case MENU_CREDITS:
+            show_credits();
+            break;
+        case MENU_INSTRUCTIONS:
+            show_instructions();
+            break;
+        case MENU_QUIT:
+            platform_stop_midi();
+            quit_program();
+        }
+    }
+}

@@ -1,0 +1,441 @@
+// The structure walk of data.dat before loading and the kind check after.
+//
+// Layout of an unpacked datafile (all numbers big-endian):
+//   "slh." "ALL." count, then count objects; each object is any number of
+//   properties ("prop" id size bytes) followed by: kind, size in the file,
+//   unpacked size (negative: compressed), then size bytes of contents.
+// A nested "FILE" object holds a count and an object list of its own.
+#include "shell/datafile_check.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <cstdint>
+#include <vector>
+
+#include "shell/data_index.h"
+
+static const long MAX_DATAFILE_BYTES = 256L * 1024 * 1024;
+static const int MAX_NESTING = 8;
+static const int64_t MAX_FONT_GLYPHS = 0x110000;
+
+// A cursor over one chunk of the file: bytes[pos..end) are left to read.
+struct datafile_reader {
+    const unsigned char *bytes;
+    long pos;
+    long end;
+};
+
+static long bytes_left(const datafile_reader &r)
+{
+    return r.end - r.pos;
+}
+
+static uint32_t read_u32(datafile_reader &r)
+{
+    const unsigned char *p = r.bytes + r.pos;
+    r.pos += 4;
+    return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];
+}
+
+static int read_u16(datafile_reader &r)
+{
+    const unsigned char *p = r.bytes + r.pos;
+    r.pos += 2;
+    return (p[0] << 8) | p[1];
+}
+
+static int read_s16(datafile_reader &r)
+{
+    return (int16_t)(uint16_t)read_u16(r);
+}
+
+static int read_u8(datafile_reader &r)
+{
+    return r.bytes[r.pos++];
+}
+
+// The four letters of an object kind, for messages ("BMP ", "MIDI").
+static std::string kind_name(uint32_t kind)
+{
+    std::string name = "\"";
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        int c = (kind >> shift) & 0xff;
+        name += (c >= 32 && c < 127) ? (char)c : '?';
+    }
+    return name + "\"";
+}
+
+// Sets the failure text for the object named where and returns false.
+static bool fail(std::string &why, const std::string &where, const std::string &what)
+{
+    why = where + ": " + what;
+    return false;
+}
+
+// True when at least n bytes are left in the chunk; otherwise the failure.
+static bool need(const datafile_reader &r, int64_t n, std::string &why,
+                 const std::string &where, const char *what)
+{
+    if (n <= bytes_left(r))
+        return true;
+    return fail(why, where, std::string(what) + " is cut short (needs " + std::to_string(n) +
+                " bytes, " + std::to_string(bytes_left(r)) + " left)");
+}
+
+// Bytes per pixel of a stored bitmap of the given depth, or 0 for a depth
+// the library cannot read.
+static int stored_pixel_bytes(int bits)
+{
+    switch (bits) {
+    case 8: return 1;
+    case 15: case 16: return 2;
+    case 24: case 32: return 3;
+    case -32: return 4;
+    default: return 0;
+    }
+}
+
+// Checks the contents of a bitmap-like object: depth, width, height and
+// exactly the pixel bytes they call for.
+static bool check_bitmap_contents(datafile_reader &r, std::string &why, const std::string &where)
+{
+    if (!need(r, 6, why, where, "bitmap header"))
+        return false;
+    int bits = read_s16(r);
+    int w = read_u16(r);
+    int h = read_u16(r);
+    int pixel_bytes = stored_pixel_bytes(bits);
+    if (pixel_bytes == 0)
+        return fail(why, where, "bitmap has an unknown colour depth " + std::to_string(bits));
+    int64_t data = (int64_t)w * h * pixel_bytes;
+    if (data != bytes_left(r))
+        return fail(why, where, "bitmap of " + std::to_string(w) + "x" + std::to_string(h) +
+                    " needs " + std::to_string(data) + " pixel bytes but its chunk holds " +
+                    std::to_string(bytes_left(r)));
+    r.pos = r.end;
+    return true;
+}
+
+// Checks an RLE sprite: only 8-bit ones are read as a plain block.
+static bool check_rle_contents(datafile_reader &r, std::string &why, const std::string &where)
+{
+    if (!need(r, 10, why, where, "RLE sprite header"))
+        return false;
+    int bits = read_s16(r);
+    read_u16(r);
+    read_u16(r);
+    uint32_t size = read_u32(r);
+    if (bits != 8)
+        return fail(why, where, "RLE sprite of depth " + std::to_string(bits) + " is not supported");
+    if ((int64_t)size != bytes_left(r))
+        return fail(why, where, "RLE sprite size disagrees with its chunk");
+    r.pos = r.end;
+    return true;
+}
+
+// Checks a font in the library's current format: ranges of glyphs, each
+// glyph a width, a height and its pixel bytes.
+static bool check_font_contents(datafile_reader &r, std::string &why, const std::string &where)
+{
+    if (!need(r, 4, why, where, "font header"))
+        return false;
+    int old_size = read_s16(r);
+    if (old_size != 0)
+        return fail(why, where, "font is in an old format (size " + std::to_string(old_size) + ")");
+    int ranges = read_u16(r);
+    if (ranges == 0)
+        return fail(why, where, "font has no character ranges");
+    for (int range = 0; range < ranges; range++) {
+        if (!need(r, 9, why, where, "font range header"))
+            return false;
+        int depth = read_u8(r);
+        int64_t first = (int32_t)read_u32(r);
+        int64_t last = (int32_t)read_u32(r);
+        int64_t glyphs = last + 1 - first;
+        if (first < 0 || glyphs < 1 || glyphs > MAX_FONT_GLYPHS)
+            return fail(why, where, "font range " + std::to_string(range) + " has a bad character span");
+        bool mono = depth == 1 || depth == 255;
+        if (depth == 0)
+            depth = 8;
+        int pixel_bytes = mono ? 0 : stored_pixel_bytes(depth);
+        if (!mono && pixel_bytes == 0)
+            return fail(why, where, "font range " + std::to_string(range) + " has an unknown depth " +
+                        std::to_string(depth));
+        for (int64_t g = 0; g < glyphs; g++) {
+            if (!need(r, 4, why, where, "font glyph header"))
+                return false;
+            int w = read_u16(r);
+            int h = read_u16(r);
+            int64_t data = mono ? (int64_t)((w + 7) / 8) * h : (int64_t)w * h * pixel_bytes;
+            if (!need(r, data, why, where, "font glyph"))
+                return false;
+            r.pos += (long)data;
+        }
+    }
+    if (bytes_left(r) != 0)
+        return fail(why, where, "font is followed by " + std::to_string(bytes_left(r)) + " stray bytes");
+    return true;
+}
+
+// Checks a sample: depth 8 or 16, mono or stereo, and exactly its data.
+static bool check_sample_contents(datafile_reader &r, std::string &why, const std::string &where)
+{
+    if (!need(r, 8, why, where, "sample header"))
+        return false;
+    int bits = read_s16(r);
+    read_u16(r);
+    uint32_t length = read_u32(r);
+    int channels = bits < 0 ? 2 : 1;
+    if (bits < 0)
+        bits = -bits;
+    if (bits != 8 && bits != 16)
+        return fail(why, where, "sample has an unknown depth " + std::to_string(bits));
+    int64_t data = (int64_t)length * channels * (bits / 8);
+    if (data != bytes_left(r))
+        return fail(why, where, "sample of " + std::to_string(length) + " frames needs " +
+                    std::to_string(data) + " bytes but its chunk holds " + std::to_string(bytes_left(r)));
+    r.pos = r.end;
+    return true;
+}
+
+// Checks a MIDI object: divisions, then 32 tracks each with its length.
+static bool check_midi_contents(datafile_reader &r, std::string &why, const std::string &where)
+{
+    if (!need(r, 2, why, where, "MIDI header"))
+        return false;
+    read_u16(r);
+    for (int track = 0; track < MIDI_TRACKS; track++) {
+        if (!need(r, 4, why, where, "MIDI track length"))
+            return false;
+        int32_t length = (int32_t)read_u32(r);
+        if (length < 0)
+            return fail(why, where, "MIDI track " + std::to_string(track) + " has a negative length");
+        if (!need(r, length, why, where, "MIDI track"))
+            return false;
+        r.pos += length;
+    }
+    if (bytes_left(r) != 0)
+        return fail(why, where, "MIDI data is followed by " + std::to_string(bytes_left(r)) + " stray bytes");
+    return true;
+}
+
+static bool check_object_list(datafile_reader &r, int64_t count, int depth, std::string &why,
+                              const std::string &prefix);
+
+// Checks one object after its kind was read: the chunk sizes, then the
+// contents as the library's loader for that kind will read them.
+static bool check_object(datafile_reader &r, uint32_t kind, int depth, std::string &why,
+                         const std::string &where)
+{
+    if ((int32_t)kind == DAT_END)
+        return fail(why, where, "has the end-of-list marker as its kind");
+    if (!need(r, 8, why, where, "object header"))
+        return false;
+    int32_t file_size = (int32_t)read_u32(r);
+    int32_t data_size = (int32_t)read_u32(r);
+    if (data_size < 0)
+        return fail(why, where, kind_name(kind) + " object is compressed; the game reads only uncompressed data");
+    if (file_size != data_size)
+        return fail(why, where, kind_name(kind) + " object's two sizes disagree (" +
+                    std::to_string(file_size) + " and " + std::to_string(data_size) + ")");
+    if (!need(r, file_size, why, where, (kind_name(kind) + " object").c_str()))
+        return false;
+
+    datafile_reader chunk = { r.bytes, r.pos, r.pos + file_size };
+    r.pos += file_size;
+
+    switch (kind) {
+    case DAT_FILE: {
+        if (depth >= MAX_NESTING)
+            return fail(why, where, "nested data files go too deep");
+        if (!need(chunk, 4, why, where, "nested file header"))
+            return false;
+        int32_t count = (int32_t)read_u32(chunk);
+        if (count < 0)
+            return fail(why, where, "nested file has a negative object count");
+        if (!check_object_list(chunk, count, depth + 1, why, where + "/"))
+            return false;
+        if (bytes_left(chunk) != 0)
+            return fail(why, where, "nested file is followed by " + std::to_string(bytes_left(chunk)) +
+                        " stray bytes");
+        return true;
+    }
+    case DAT_BITMAP:
+    case DAT_C_SPRITE:
+    case DAT_XC_SPRITE:
+        return check_bitmap_contents(chunk, why, where);
+    case DAT_RLE_SPRITE:
+        return check_rle_contents(chunk, why, where);
+    case DAT_ID('F', 'O', 'N', 'T'):
+        return check_font_contents(chunk, why, where);
+    case DAT_SAMPLE:
+        return check_sample_contents(chunk, why, where);
+    case DAT_MIDI:
+        return check_midi_contents(chunk, why, where);
+    default:
+        return true;    // read as one block of bytes: any size will do
+    }
+}
+
+// Checks count objects, each with the properties in front of it.
+static bool check_object_list(datafile_reader &r, int64_t count, int depth, std::string &why,
+                              const std::string &prefix)
+{
+    for (int64_t index = 0; index < count;) {
+        std::string where = prefix + "object " + std::to_string(index);
+        if (!need(r, 4, why, where, "object kind"))
+            return false;
+        uint32_t kind = read_u32(r);
+        if (kind == (uint32_t)DAT_PROPERTY) {
+            if (!need(r, 8, why, where, "property header"))
+                return false;
+            read_u32(r);
+            int32_t size = (int32_t)read_u32(r);
+            if (size < 0)
+                return fail(why, where, "a property has a negative size");
+            if (!need(r, size, why, where, "property"))
+                return false;
+            r.pos += size;
+            continue;
+        }
+        if (!check_object(r, kind, depth, why, where))
+            return false;
+        index++;
+    }
+    return true;
+}
+
+bool check_datafile_bytes(const unsigned char *bytes, long size, std::string &why)
+{
+    if (size == 0) {
+        why = "the file is empty";
+        return false;
+    }
+    if (size < 12) {
+        why = "the file is too short to be a data file (" + std::to_string(size) + " bytes)";
+        return false;
+    }
+    datafile_reader r = { bytes, 0, size };
+    uint32_t magic = read_u32(r);
+    if (magic == (uint32_t)F_PACK_MAGIC) {
+        why = "the file is packed (compressed); the game reads only unpacked data files";
+        return false;
+    }
+    if (magic != (uint32_t)F_NOPACK_MAGIC) {
+        why = "the file is not an Allegro data file (wrong magic number)";
+        return false;
+    }
+    if (read_u32(r) != (uint32_t)DAT_MAGIC) {
+        why = "the file is not an Allegro data file of the current format";
+        return false;
+    }
+    int32_t count = (int32_t)read_u32(r);
+    if (count < 0) {
+        why = "the object count is negative";
+        return false;
+    }
+    if (!check_object_list(r, count, 0, why, ""))
+        return false;
+    if (bytes_left(r) != 0) {
+        why = std::to_string(bytes_left(r)) + " stray bytes follow the last object";
+        return false;
+    }
+    return true;
+}
+
+bool check_datafile_file(const char *path, std::string &why)
+{
+    FILE *file = fopen(path, "rb");
+    if (!file) {
+        why = std::string("cannot open it: ") + strerror(errno);
+        return false;
+    }
+    std::vector<unsigned char> bytes;
+    unsigned char block[65536];
+    for (;;) {
+        size_t got = fread(block, 1, sizeof block, file);
+        bytes.insert(bytes.end(), block, block + got);
+        if ((long)bytes.size() > MAX_DATAFILE_BYTES) {
+            fclose(file);
+            why = "the file is far too large to be the game's data";
+            return false;
+        }
+        if (got < sizeof block)
+            break;
+    }
+    bool read_error = ferror(file) != 0;
+    int read_errno = errno;
+    fclose(file);
+    if (read_error) {
+        why = std::string("cannot read it: ") + strerror(read_errno);
+        return false;
+    }
+    return check_datafile_bytes(bytes.data(), (long)bytes.size(), why);
+}
+
+// The kind the game expects at an index, or 0 for an index it never reads.
+static int expected_kind(int index)
+{
+    if (index <= DAT_TILE || index == DAT_SPLASH || index == DAT_PANEL_PICTURE)
+        return OBJECT_BITMAP;
+    switch (index) {
+    case DAT_PALETTE: return OBJECT_PALETTE;
+    case DAT_FONT: return OBJECT_FONT;
+    case DAT_GAME_MUSIC: case DAT_MENU_MUSIC: return OBJECT_MIDI;
+    case DAT_MATCH_SOUND: case DAT_MOVE_SOUND: return OBJECT_SAMPLE;
+    default: return 0;
+    }
+}
+
+// Checks a loaded bitmap: 8-bit, and w x h when a size is asked for.
+static bool check_picture(const DATAFILE &object, int index, int w, int h, std::string &why)
+{
+    const BITMAP *bmp = (const BITMAP *)object.dat;
+    std::string where = "object " + std::to_string(index);
+    if (bitmap_color_depth((BITMAP *)bmp) != 8)
+        return fail(why, where, "picture is not 8-bit");
+    if (bmp->w < 1 || bmp->h < 1)
+        return fail(why, where, "picture is empty");
+    if (w > 0 && (bmp->w != w || bmp->h != h))
+        return fail(why, where, "picture is " + std::to_string(bmp->w) + "x" + std::to_string(bmp->h) +
+                    ", the game needs " + std::to_string(w) + "x" + std::to_string(h));
+    return true;
+}
+
+bool check_game_data(const DATAFILE *data, std::string &why)
+{
+    int count = 0;
+    while (data[count].type != DAT_END)
+        count++;
+    if (count < DAT_COUNT) {
+        why = "it holds " + std::to_string(count) + " objects, the game needs " + std::to_string(DAT_COUNT);
+        return false;
+    }
+    for (int index = 0; index < DAT_COUNT; index++) {
+        int kind = expected_kind(index);
+        const DATAFILE &object = data[index];
+        std::string where = "object " + std::to_string(index);
+        if (kind == 0)
+            continue;
+        if (object.type != kind || !object.dat)
+            return fail(why, where, "is a " + kind_name(object.type) + " object, the game needs " +
+                        kind_name(kind));
+        if (index <= DAT_TILE && !check_picture(object, index, 20, 20, why))
+            return false;
+        if (index == DAT_SPLASH && !check_picture(object, index, 640, 480, why))
+            return false;
+        if (index == DAT_PANEL_PICTURE && !check_picture(object, index, 0, 0, why))
+            return false;
+        if (index == DAT_PALETTE) {
+            if (object.size != (long)sizeof(PALETTE))
+                return fail(why, where, "palette holds " + std::to_string(object.size) +
+                            " bytes, a palette is " + std::to_string(sizeof(PALETTE)));
+            const RGB *palette = (const RGB *)object.dat;
+            for (int i = 0; i < PAL_SIZE; i++)
+                if (palette[i].r > 63 || palette[i].g > 63 || palette[i].b > 63)
+                    return fail(why, where, "palette entry " + std::to_string(i) + " is above 63");
+        }
+    }
+    return true;
+}

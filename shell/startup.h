@@ -1,0 +1,24 @@
+// The steps of start-up and shutdown that main() runs in order.
+#pragma once
+
+// Prints "zentova: " and the text on standard error and ends the process
+// with status 1. For start-up failures, before the front end runs.
+[[noreturn]] void fail_startup(const char *text);
+
+// Starts the library, the keyboard and the timer; no display ends the
+// program with a message.
+void start_library();
+
+// Sets the 640 x 480 x 8 graphics mode and titles the window; a mode that
+// cannot be set ends the program with the library's reason.
+void open_game_screen();
+
+// Checks data.dat, loads it into game_data and checks the objects the game
+// reads; anything wrong ends the program with a message naming the file.
+void load_game_data();
+
+// Creates back_buffer, background and background_save.
+void create_work_bitmaps();
+
+// Releases the game data, the sound and the library.
+void release_everything();
