@@ -1,2 +1,28 @@
-// Placeholder until the data builder lands.
-int main() { return 0; }
+// make_data DIR: builds the game's data from this project's code and
+// writes DIR/data.dat, DIR/game.mid and DIR/menu.mid.
+#include <allegro.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "data/datafile_writer.h"
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_data BUILD_DIR\n");
+        return 2;
+    }
+    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
+        std::fprintf(stderr, "make_data: the Allegro library could not start\n");
+        return 1;
+    }
+    set_color_depth(8);
+    if (write_game_data(argv[1]) != 0) {
+        std::fprintf(stderr, "make_data: could not write the game data into %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
+END_OF_MAIN()
