@@ -228,8 +228,10 @@ static bool check_object_list(datafile_reader &r, int64_t count, int depth, std:
 static bool check_object(datafile_reader &r, uint32_t kind, int depth, std::string &why,
                          const std::string &where)
 {
-    if ((int32_t)kind == DAT_END)
-        return fail(why, where, "has the end-of-list marker as its kind");
+    if ((int32_t)kind == DAT_END) {
+        why = where + " has the end-of-list marker as its kind";
+        return false;
+    }
     if (!need(r, 8, why, where, "object header"))
         return false;
     int32_t file_size = (int32_t)read_u32(r);
@@ -418,9 +420,10 @@ bool check_game_data(const DATAFILE *data, std::string &why)
         std::string where = "object " + std::to_string(index);
         if (kind == 0)
             continue;
-        if (object.type != kind || !object.dat)
-            return fail(why, where, "is a " + kind_name(object.type) + " object, the game needs " +
-                        kind_name(kind));
+        if (object.type != kind || !object.dat) {
+            why = where + " is a " + kind_name(object.type) + " object, the game needs " + kind_name(kind);
+            return false;
+        }
         if (index <= DAT_TILE && !check_picture(object, index, 20, 20, why))
             return false;
         if (index == DAT_SPLASH && !check_picture(object, index, 640, 480, why))

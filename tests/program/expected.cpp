@@ -1,0 +1,254 @@
+#include "expected.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "common/colors.h"
+
+static const char *TITLE_LINE = "Zentova v1.0 - by EZT";
+static const char *MENU_LABELS[6] = { nullptr, "INICIAR", "VER RECORDES", "CREDITOS", "INSTRUCOES", "SAIR" };
+static const char *AUTHOR_NOTICE = "(c) 2026 Equipe Zentova";
+
+DATAFILE *art()
+{
+    static DATAFILE *data = nullptr;
+    if (!data) {
+        install_allegro(SYSTEM_NONE, &errno, atexit);
+        set_color_depth(8);
+        std::string path = build_dir() + "/data.dat";
+        data = load_datafile(path.c_str());
+        if (!data) {
+            fprintf(stderr, "cannot load %s\n", path.c_str());
+            abort();
+        }
+    }
+    return data;
+}
+
+BITMAP *art_bitmap(int index)
+{
+    return (BITMAP *)art()[index].dat;
+}
+
+FONT *art_font()
+{
+    return (FONT *)art()[DAT_FONT].dat;
+}
+
+// The library's 6-bit to 8-bit scale: v appears on screen as (v << 2) | (v >> 4).
+uint32_t screen_rgb(int palette_index)
+{
+    const RGB &c = ((const RGB *)art()[DAT_PALETTE].dat)[palette_index];
+    uint32_t r = (c.r << 2) | (c.r >> 4);
+    uint32_t g = (c.g << 2) | (c.g >> 4);
+    uint32_t b = (c.b << 2) | (c.b >> 4);
+    return (r << 16) | (g << 8) | b;
+}
+
+BITMAP *new_page(int color)
+{
+    BITMAP *page = create_bitmap_ex(8, 640, 480);
+    clear_to_color(page, color);
+    return page;
+}
+
+int centred_x(const char *text)
+{
+    return 640 / 2 - text_length(art_font(), text) / 2;
+}
+
+void page_text(BITMAP *page, const char *text, int x, int y, int outline_color)
+{
+    if (outline_color >= 0)
+        for (int dy = -1; dy <= 1; dy++)
+            for (int dx = -1; dx <= 1; dx++)
+                if (dx || dy)
+                    textout_ex(page, art_font(), text, x + dx, y + dy, outline_color, -1);
+    textout_ex(page, art_font(), text, x, y, COLOR_TEXT, -1);
+}
+
+void page_centred(BITMAP *page, const char *text, int y, int style)
+{
+    int outline = style == 1 ? COLOR_OUTLINE : style == 2 ? COLOR_OUTLINE_GO : -1;
+    page_text(page, text, centred_x(text), y, outline);
+}
+
+static bool inside(const screen_area &r, int x, int y)
+{
+    return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+}
+
+int count_mismatches(const screenshot &shot, BITMAP *page, screen_area area, const std::vector<screen_area> &skip)
+{
+    if (shot.w != 640 || shot.h != 480)
+        return 640 * 480;
+    if (area.w == 0)
+        area = { 0, 0, 640, 480 };
+    int bad = 0;
+    for (int y = area.y; y < area.y + area.h; y++)
+        for (int x = area.x; x < area.x + area.w; x++) {
+            bool skipped = false;
+            for (const screen_area &r : skip)
+                skipped = skipped || inside(r, x, y);
+            if (!skipped && shot.at(x, y) != screen_rgb(getpixel(page, x, y)))
+                bad++;
+        }
+    return bad;
+}
+
+double sprite_match(const screenshot &shot, BITMAP *sprite, int x0, int y0)
+{
+    if (shot.w != 640 || shot.h != 480)
+        return 0;
+    int visible = 0, matching = 0;
+    for (int y = 0; y < sprite->h; y++)
+        for (int x = 0; x < sprite->w; x++) {
+            int c = getpixel(sprite, x, y);
+            if (c == 0 || x0 + x >= 640 || y0 + y >= 480)
+                continue;
+            visible++;
+            if (shot.at(x0 + x, y0 + y) == screen_rgb(c))
+                matching++;
+        }
+    return visible ? (double)matching / visible : 0;
+}
+
+int brightest_channel(const screenshot &shot)
+{
+    int top = 0;
+    for (uint32_t p : shot.rgb) {
+        int m = std::max({ (int)(p >> 16) & 255, (int)(p >> 8) & 255, (int)p & 255 });
+        top = std::max(top, m);
+    }
+    return shot.rgb.empty() ? 255 : top;
+}
+
+// The intro picture drawn on the cleared screen.
+BITMAP *intro_page()
+{
+    BITMAP *page = new_page(0);
+    draw_sprite(page, art_bitmap(DAT_SPLASH), 0, 0);
+    return page;
+}
+
+// The menu as a frame of its loop draws it, without the brackets.
+BITMAP *menu_page(int selection)
+{
+    BITMAP *page = new_page(COLOR_PAPER);
+    draw_sprite(page, art_bitmap(DAT_PANEL_PICTURE), 1, 1);
+    textout_ex(page, art_font(), AUTHOR_NOTICE, centred_x(AUTHOR_NOTICE), 460, COLOR_TEXT, -1);
+    rectfill(page, 100, 240, 550, 400, COLOR_PAPER);
+    for (int item = 1; item <= 5; item++)
+        page_text(page, MENU_LABELS[item], centred_x(MENU_LABELS[item]), 240 + 20 * item,
+                  item == selection ? COLOR_OUTLINE : -1);
+    return page;
+}
+
+BITMAP *credits_page()
+{
+    BITMAP *page = new_page(COLOR_PAPER);
+    draw_sprite(page, art_bitmap(DAT_PANEL_PICTURE), 15, 112);
+    page_centred(page, TITLE_LINE, 10, 1);
+    page_centred(page, "Desenvolvimento geral :", 45, 1);
+    page_centred(page, "Equipe Zentova", 60, 0);
+    page_centred(page, "Agradecimentos :", 80, 1);
+    page_centred(page, "GNU C++ (g++ 12)", 95, 0);
+    page_centred(page, "Allegro Game Library", 110, 0);
+    page_centred(page, "Imagens geradas pelo proprio codigo do jogo", 125, 0);
+    return page;
+}
+
+BITMAP *instructions_page()
+{
+    static const char *lines[4] = {
+        "Alinhe 4 bolas de mesma cor e ganhe 10 pontos",
+        "Alinhe 5 bolas de mesma cor e ganhe 15 pontos",
+        "Alinhe 6 bolas de mesma cor e ganhe 25 pontos",
+        "Alinhe 7 bolas de mesma cor e ganhe 100 pontos"
+    };
+    BITMAP *page = new_page(COLOR_PAPER);
+    draw_sprite(page, art_bitmap(DAT_PANEL_PICTURE), 15, 223);
+    page_centred(page, TITLE_LINE, 10, 1);
+    page_centred(page, "Instrucoes Gerais do jogo", 30, 1);
+    for (int k = 0; k < 4; k++) {
+        for (int i = 0; i < 4 + k; i++)
+            draw_sprite(page, art_bitmap(1 + k), 35 + 20 * i, 80 + 30 * k);
+        textout_ex(page, art_font(), lines[k], 125 + 20 * k, 80 + 30 * k, COLOR_TEXT, -1);
+    }
+    textout_ex(page, art_font(), "Use as setas direita/esquerda para mover o cursor", 80, 200, COLOR_TEXT, -1);
+    textout_ex(page, art_font(), "as setas cima/baixo para rolar a coluna, e espaco para rolar a linha",
+               80, 215, COLOR_TEXT, -1);
+    return page;
+}
+
+// Where the two brackets of a selection can be while they breathe
+// (pulse 1 .. 6): "(((" from x 239, ")))" from x 381.
+static std::vector<screen_area> bracket_areas(int selection)
+{
+    int y = 240 + 20 * selection;
+    int w = text_length(art_font(), "(((") + 6;
+    int h = text_height(art_font());
+    return { { 239, y, w, h }, { 381, y, text_length(art_font(), ")))") + 6, h } };
+}
+
+// Counts pixels of the outline colour in an area; -1 when some pixel there
+// is neither paper, outline nor what the page has.
+static int bracket_pixels(const screenshot &shot, BITMAP *page, const screen_area &r)
+{
+    int outline = 0;
+    for (int y = r.y; y < r.y + r.h; y++)
+        for (int x = r.x; x < r.x + r.w; x++) {
+            uint32_t p = shot.at(x, y);
+            if (p == screen_rgb(COLOR_OUTLINE))
+                outline++;
+            else if (p != screen_rgb(COLOR_PAPER) && p != screen_rgb(getpixel(page, x, y)))
+                return -1;
+        }
+    return outline;
+}
+
+int menu_selection_shown(const screenshot &shot)
+{
+    static BITMAP *pages[6] = {};
+    if (shot.w != 640 || shot.h != 480)
+        return 0;
+    for (int s = 1; s <= 5; s++) {
+        if (!pages[s])
+            pages[s] = menu_page(s);
+        std::vector<screen_area> brackets = bracket_areas(s);
+        if (count_mismatches(shot, pages[s], { 0, 0, 0, 0 }, brackets) != 0)
+            continue;
+        if (bracket_pixels(shot, pages[s], brackets[0]) > 2 && bracket_pixels(shot, pages[s], brackets[1]) > 2)
+            return s;
+    }
+    return 0;
+}
+
+int left_bracket_x(const screenshot &shot, int selection)
+{
+    screen_area r = bracket_areas(selection)[0];
+    for (int x = r.x; x < r.x + r.w; x++)
+        for (int y = r.y; y < r.y + r.h; y++)
+            if (shot.at(x, y) == screen_rgb(COLOR_OUTLINE))
+                return x;
+    return -1;
+}
+
+double go_text_match(const screenshot &shot)
+{
+    static BITMAP *text = nullptr;
+    if (!text) {
+        text = new_page(0);
+        page_centred(text, "** VAI!!! **", 230, 2);
+    }
+    return sprite_match(shot, text, 0, 0);
+}
+
+std::string farewell_bytes()
+{
+    return std::string("\n\r Sugest\xE4" "es, Cr\xA1" "ticas, D\xA3" "vidas? "
+                       "\n\r Mande um e-mail para : "
+                       "\n\r Home Page : "
+                       "\n\r\n\r by EZT "
+                       "\n\r\n\r");
+}

@@ -1,0 +1,67 @@
+// What the screens should look like, composed from the build's own
+// data.dat (palette, font, pictures) with the real library, and compared
+// with screenshots of the running game.
+#pragma once
+
+#include <allegro.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "shell/data_index.h"
+
+// The build's data.dat, loaded once, and its palette as screen colours.
+DATAFILE *art();
+BITMAP *art_bitmap(int index);
+FONT *art_font();
+uint32_t screen_rgb(int palette_index);
+
+// A rectangle by its top-left corner and size.
+struct screen_area {
+    int x, y, w, h;
+};
+
+// A fresh 640 x 480 page filled with colour.
+BITMAP *new_page(int color);
+
+// x that centres text on the 640-pixel screen.
+int centred_x(const char *text);
+
+// Text with the transparent background; style 1 or 2 first draws the
+// outline in COLOR_OUTLINE or COLOR_OUTLINE_GO at the eight neighbours.
+void page_text(BITMAP *page, const char *text, int x, int y, int outline_color);
+void page_centred(BITMAP *page, const char *text, int y, int style);
+
+// Pixels of shot inside area (whole screen when w is 0) that differ from
+// the page, leaving out the skipped rectangles.
+int count_mismatches(const screenshot &shot, BITMAP *page, screen_area area = { 0, 0, 0, 0 },
+                     const std::vector<screen_area> &skip = {});
+
+// Fraction of the sprite's visible (non-zero) pixels that shot shows in
+// their palette colour when the sprite sits at (x, y).
+double sprite_match(const screenshot &shot, BITMAP *sprite, int x, int y);
+
+// The largest colour channel in the shot: near 0 when the screen is black.
+int brightest_channel(const screenshot &shot);
+
+// The expected pages of the front end.
+BITMAP *intro_page();
+BITMAP *menu_page(int selection);
+BITMAP *credits_page();
+BITMAP *instructions_page();
+
+// Which menu item the shot shows selected (brackets around it and the rest
+// of the menu exact), or 0 when the shot is not the menu.
+int menu_selection_shown(const screenshot &shot);
+
+// Leftmost x of the left bracket's outline pixels for the selection, or -1.
+int left_bracket_x(const screenshot &shot, int selection);
+
+// The start text of a game drawn alone on an empty page, and how much of it
+// the shot shows.
+double go_text_match(const screenshot &shot);
+
+// The farewell text of the quit item, byte for byte.
+std::string farewell_bytes();

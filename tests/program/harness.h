@@ -1,0 +1,94 @@
+// Whole-program test harness: a private Xvfb server per test, the real
+// zentova executable run against it with its own allegro.cfg, real key
+// events (xdotool), real close requests and root-window screenshots.
+#pragma once
+
+#include <sys/types.h>
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// One Xvfb server, 640 x 480 x 24, and a connection to it.
+struct x_server {
+    pid_t pid = -1;
+    int display = -1;
+    Display *conn = nullptr;
+};
+
+bool start_x_server(x_server &x);
+void stop_x_server(x_server &x);
+
+// One run of the game.
+struct program_run {
+    pid_t pid = -1;
+    std::string dir;            // private temp dir: allegro.cfg, stdout, stderr
+    bool finished = false;
+    int status = 0;             // raw wait status once finished
+};
+
+// What the run's allegro.cfg says. Windowed and silent unless changed.
+struct program_config {
+    std::string gfx_card = "XWIN";
+    std::string sound_lines = "digi_card = 0\nmidi_card = 0\n";
+    std::string work_dir;       // empty: the build directory (its data.dat)
+    bool with_display = true;   // false: DISPLAY is removed
+};
+
+// Directory of the build: zentova and data.dat.
+std::string build_dir();
+
+// A fresh private temporary directory.
+std::string make_temp_dir(const char *tag);
+
+// Starts zentova; x may be null when with_display is false.
+void start_program(program_run &run, const x_server *x, const program_config &config);
+
+// Waits until the program ends or the time runs out; true when it ended.
+bool wait_program(program_run &run, double seconds);
+
+// Kills a program that is still running (end of a failed test).
+void kill_program(program_run &run);
+
+// True for a normal exit with that status (not a signal).
+bool exited_with(const program_run &run, int status);
+std::string describe_status(const program_run &run);
+
+std::string program_stdout(const program_run &run);
+std::string program_stderr(const program_run &run);
+
+// Runs xdotool with the arguments on the server and waits for it.
+bool xdotool(const x_server &x, const std::vector<std::string> &args);
+
+// A real key press: held 100 ms, then released.
+void press_key(const x_server &x, const std::string &key);
+
+// Holds key for ms milliseconds.
+void hold_key(const x_server &x, const std::string &key, int ms);
+
+// The game's window (title "Zentova"), or 0 while there is none.
+Window find_game_window(const x_server &x);
+
+// Sends the window manager's close request (WM_DELETE_WINDOW) to the game.
+bool send_close_request(const x_server &x);
+
+// A capture of the root window as 0xRRGGBB values.
+struct screenshot {
+    int w = 0, h = 0;
+    std::vector<uint32_t> rgb;
+    uint32_t at(int x, int y) const { return rgb[(size_t)y * w + x]; }
+};
+
+screenshot take_screenshot(const x_server &x);
+
+// Writes the capture as a binary PPM picture.
+void save_screenshot(const screenshot &shot, const std::string &path);
+
+// Polls condition every poll_ms until it holds or seconds run out.
+bool wait_until(const std::function<bool()> &condition, double seconds, int poll_ms = 40);
+
+// Seconds on the monotonic clock.
+double now_seconds();
