@@ -1,0 +1,27 @@
+# The patch set for the library's software synthesiser (DIGMID): only the
+# instruments and drums that the game's two MIDI pieces use, taken from
+# Debian's TimGM6mb General MIDI SoundFont with the library's pat2dat, and
+# put beside the executable, where the library looks for patches.dat with
+# no configuration. The SoundFont's licence terms go with it.
+set(ZENTOVA_SOUNDFONT /usr/share/sounds/sf2/TimGM6mb.sf2 CACHE FILEPATH
+    "General MIDI SoundFont the patch set is made from")
+set(ZENTOVA_SOUNDFONT_COPYRIGHT /usr/share/doc/timgm6mb-soundfont/copyright)
+find_program(PAT2DAT pat2dat REQUIRED)
+
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/patches.dat
+  COMMAND ${CMAKE_COMMAND} -E remove -f ${CMAKE_BINARY_DIR}/patches.dat
+  COMMAND ${PAT2DAT} -o ${CMAKE_BINARY_DIR}/patches.dat ${ZENTOVA_SOUNDFONT}
+          ${CMAKE_BINARY_DIR}/game.mid ${CMAKE_BINARY_DIR}/menu.mid > /dev/null
+  DEPENDS ${CMAKE_BINARY_DIR}/game.mid ${CMAKE_BINARY_DIR}/menu.mid ${ZENTOVA_SOUNDFONT}
+  COMMENT "Building patches.dat from the SoundFont")
+
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/patches-COPYING
+  COMMAND cat ${ZENTOVA_SOUNDFONT_COPYRIGHT} /usr/share/common-licenses/GPL-2 > ${CMAKE_BINARY_DIR}/patches-COPYING
+  DEPENDS ${ZENTOVA_SOUNDFONT_COPYRIGHT} /usr/share/common-licenses/GPL-2
+  COMMENT "Copying the SoundFont's licence terms")
+
+add_custom_target(patch_set ALL
+  DEPENDS ${CMAKE_BINARY_DIR}/patches.dat ${CMAKE_BINARY_DIR}/patches-COPYING)
+add_dependencies(patch_set game_data)
