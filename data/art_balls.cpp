@@ -18,12 +18,12 @@ float ordered_dither(int x, int y)
 // lower right.
 static float sphere_light(float nx, float ny, float nz)
 {
-    const float lx = -0.48f, ly = -0.62f, lz = 0.62f;
+    const float lx = -0.52f, ly = -0.64f, lz = 0.56f;
     float diffuse = nx * lx + ny * ly + nz * lz;
     if (diffuse < 0) diffuse = 0;
     // reflection of the light about the normal, seen from the front
     float rz = 2 * diffuse * nz - lz;
-    float spec = rz > 0 ? std::pow(rz, 24.0f) : 0.0f;
+    float spec = rz > 0 ? std::pow(rz, 40.0f) : 0.0f;
     float bounce = 0.5f * nx + 0.6f * ny + 0.2f * nz;
     if (bounce < 0) bounce = 0;
     return 0.10f + 0.62f * diffuse + 0.10f * bounce * bounce + 0.55f * spec;
@@ -47,7 +47,7 @@ void draw_shaded_sphere(BITMAP *bmp, float cx, float cy, float r, int colour, in
             // a darker rim so the ball stands out from what is behind it
             float edge = std::sqrt(d2) * r;
             if (edge > r - 1.2f)
-                v *= 0.45f;
+                v *= 0.7f;
             float level = v * (BALL_RAMP_COUNT - 1);
             int shade = dither ? (int)std::floor(level + ordered_dither(x, y))
                                : (int)std::lround(level);
@@ -65,12 +65,15 @@ static const char *const BALL_MARKS[BALL_COLORS][7] = {
     { ".......", ".......", "#######", "#######", "#######", ".......", "......." },
     { "...#...", "...#...", "..###..", "..###..", ".#####.", ".#####.", "#######" },
     { "#######", "#.....#", "#.....#", "#.....#", "#.....#", "#.....#", "#######" },
-    { "...#...", "..###..", ".#####.", "#######", ".#####.", "..###..", "...#..." },
+    { "...#...", "..#.#..", ".#...#.", "#.....#", ".#...#.", "..#.#..", "...#..." },
     { "#.....#", ".#...#.", "..#.#..", "...#...", "..#.#..", ".#...#.", "#.....#" }
 };
 
-// Draws the mark of a ball colour with its top-left corner at (x, y):
-// dark on light balls, light on dark ones, as if pressed into the glass.
+// Light balls (yellow, cyan, pearl) carry a darker mark, the others a
+// lighter one; the mark follows the sphere's shading, as if set in the glass.
+static const int MARK_SHADE_STEP[BALL_COLORS] = { 6, -6, 6, -6, 6, 5, 6, -6 };
+
+// Draws the mark of a ball colour with its top-left corner at (x, y).
 void draw_ball_mark(BITMAP *bmp, int x, int y, int colour)
 {
     for (int my = 0; my < 7; my++) {
@@ -79,20 +82,20 @@ void draw_ball_mark(BITMAP *bmp, int x, int y, int colour)
                 continue;
             int px = x + mx, py = y + my;
             int shade = getpixel(bmp, px, py) - ball_shade(colour, 0);
-            int marked = shade >= 8 ? shade - 6 : shade + 5;
-            putpixel(bmp, px, py, ball_shade(colour, marked));
+            putpixel(bmp, px, py, ball_shade(colour, shade + MARK_SHADE_STEP[colour]));
         }
     }
 }
 
 // One ball, 20 x 20: the sphere has its centre pixel at (9, 10), so the
 // cursor ring and the guide lines of the game sit around it; colour 0
-// outside it.
+// outside it. The mark sits a little below and right of the centre, clear
+// of the highlight.
 BITMAP *make_ball(int colour)
 {
     BITMAP *bmp = create_bitmap_ex(8, BALL_SIZE, BALL_SIZE);
     clear_bitmap(bmp);
     draw_shaded_sphere(bmp, 9.5f, 10.5f, 9.45f, colour, 0);
-    draw_ball_mark(bmp, 6, 7, colour);
+    draw_ball_mark(bmp, 7, 8, colour);
     return bmp;
 }

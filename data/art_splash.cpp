@@ -95,9 +95,9 @@ BITMAP *make_splash(FONT *font)
     draw_big_ball(bmp, 62, 440, 78, 0);
     draw_big_ball(bmp, 596, 428, 92, 4);
     draw_big_ball(bmp, 588, 58, 40, 1);
-    draw_big_ball(bmp, 48, 64, 30, 2);
-    draw_big_ball(bmp, 150, 395, 26, 5);
-    draw_big_ball(bmp, 490, 372, 22, 3);
+    draw_big_ball(bmp, 40, 48, 27, 2);
+    draw_big_ball(bmp, 178, 440, 24, 5);
+    draw_big_ball(bmp, 462, 446, 20, 3);
 
     // the string of the eight balls, gently curved, each with its mark
     for (int i = 0; i < BALL_COLORS; i++) {
@@ -109,10 +109,16 @@ BITMAP *make_splash(FONT *font)
     }
 
     const char *name = "Zentova";
-    int scale = 12;
-    draw_title_text(bmp, name, (640 - title_text_width(name, scale)) / 2, 88, scale);
+    int scale = 11;
+    draw_title_text(bmp, name, (640 - title_text_width(name, scale)) / 2, 96, scale);
 
+    // the subtitle in the game font at twice its size
     const char *subtitle = "alinhe as cores no meio do tabuleiro";
-    draw_framed_text(bmp, font, subtitle, 320 - text_length(font, subtitle) / 2, 236);
+    int w = text_length(font, subtitle) + 2, h = text_height(font) + 2;
+    BITMAP *line = create_bitmap_ex(8, w, h);
+    clear_bitmap(line);
+    draw_framed_text(line, font, subtitle, 1, 1);
+    stretch_sprite(bmp, line, 320 - w, 232, 2 * w, 2 * h);
+    destroy_bitmap(line);
     return bmp;
 }

@@ -16,7 +16,7 @@ static const char FONT_GLYPH_ART[] = R"GLYPHS(
 #
 #
 #
-#
+.
 .
 #
 @"
