@@ -78,7 +78,7 @@ void make_palette(PALETTE pal)
     fill_ramp(pal, GOLD_FIRST, GOLD_COUNT, gold, 5);
 
     static const color_key slate[] = {
-        { 0.00f, 2, 3, 7 }, { 0.5f, 9, 11, 19 }, { 1.00f, 22, 25, 36 }
+        { 0.00f, 2, 3, 8 }, { 0.5f, 11, 13, 25 }, { 1.00f, 24, 28, 44 }
     };
     fill_ramp(pal, SLATE_FIRST, SLATE_COUNT, slate, 3);
 
