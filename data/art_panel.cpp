@@ -19,7 +19,7 @@ static float rounded_inside(float x, float y, float left, float top, float right
 }
 
 // Builds the panel picture, PANEL_W x PANEL_H.
-BITMAP *make_panel_picture(FONT *font)
+BITMAP *make_panel_picture()
 {
     BITMAP *bmp = create_bitmap_ex(8, PANEL_W, PANEL_H);
     clear_bitmap(bmp);
@@ -73,6 +73,5 @@ BITMAP *make_panel_picture(FONT *font)
         draw_shaded_sphere(bmp, cx, cy, 12, i, 1);
         draw_ball_mark(bmp, (int)cx - 3, (int)cy - 3, i);
     }
-    (void)font;
     return bmp;
 }

@@ -62,4 +62,4 @@ void draw_sky(BITMAP *bmp, float glow_x, float glow_y, float glow_r);
 BITMAP *make_splash(FONT *font);
 
 // art_panel.cpp
-BITMAP *make_panel_picture(FONT *font);
+BITMAP *make_panel_picture();

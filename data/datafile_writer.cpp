@@ -225,7 +225,7 @@ int write_game_data(const char *dir)
     objects.push_back({ OBJECT_SAMPLE, "MATCH_SOUND", sample_object(make_match_sample()) });
     objects.push_back({ OBJECT_SAMPLE, "MOVE_SOUND", sample_object(make_move_sample()) });
     objects.push_back(spare("UNUSED_18"));
-    objects.push_back(picture("PANEL_PICTURE", make_panel_picture(font)));
+    objects.push_back(picture("PANEL_PICTURE", make_panel_picture()));
     destroy_font(font);
 
     for (const datafile_object &o : objects)

@@ -3,6 +3,8 @@
 #include "data/builder.h"
 #include "data/font_glyphs.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 enum { GLYPH_COUNT = FONT_LAST_CHAR - FONT_FIRST_CHAR + 1, GLYPH_MAX_W = 8 };
@@ -31,9 +33,9 @@ static void parse_glyphs()
         } else if (len > 0 && current >= 0 && current < GLYPH_COUNT) {
             if (row >= FONT_HEIGHT || len > GLYPH_MAX_W
                 || (glyph_widths[current] && glyph_widths[current] != len)) {
-                allegro_message("font art: bad row %d of glyph '%c'\n", row,
+                std::fprintf(stderr, "font art: bad row %d of glyph '%c'\n", row,
                                 current + FONT_FIRST_CHAR);
-                exit(1);
+                std::exit(1);
             }
             glyph_widths[current] = len;
             for (int x = 0; x < len; x++)
@@ -46,8 +48,8 @@ static void parse_glyphs()
     }
     for (int i = 0; i < GLYPH_COUNT; i++) {
         if (!glyph_widths[i]) {
-            allegro_message("font art: glyph '%c' is missing\n", i + FONT_FIRST_CHAR);
-            exit(1);
+            std::fprintf(stderr, "font art: glyph '%c' is missing\n", i + FONT_FIRST_CHAR);
+            std::exit(1);
         }
     }
     glyphs_parsed = 1;

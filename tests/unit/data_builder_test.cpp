@@ -136,11 +136,13 @@ TEST_F(DataBuilder, PaletteGivesReadableText)
     RGB *pal = palette();
     const int fixed[] = { COLOR_TEXT, COLOR_OUTLINE, COLOR_OUTLINE_GO, COLOR_PAPER, COLOR_GAME_FILL };
     for (int a : fixed)
-        for (int b : fixed)
-            if (a < b)
-                EXPECT_GT(std::abs(pal[a].r - pal[b].r) + std::abs(pal[a].g - pal[b].g)
-                              + std::abs(pal[a].b - pal[b].b), 8)
-                    << a << " and " << b << " look alike";
+        for (int b : fixed) {
+            if (a >= b)
+                continue;
+            int distance = std::abs(pal[a].r - pal[b].r) + std::abs(pal[a].g - pal[b].g)
+                           + std::abs(pal[a].b - pal[b].b);
+            EXPECT_GT(distance, 8) << a << " and " << b << " look alike";
+        }
     for (int i = 0; i < PAL_SIZE; i++)
         ASSERT_TRUE(pal[i].r < 64 && pal[i].g < 64 && pal[i].b < 64) << "entry " << i;
     EXPECT_EQ(luminance(pal[0]), 0.0);
