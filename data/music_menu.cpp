@@ -50,11 +50,11 @@ static void light_groove(music_track &drums, int bar, int bars, const char *hats
 
 std::vector<uint8_t> make_menu_music()
 {
-    music_track vibes = { "Vibraphone", 0, GM_VIBRAPHONE, 104, 64, {} };
-    music_track piano = { "Piano", 1, GM_PIANO, 80, 40, {} };
-    music_track marimba = { "Marimba", 2, GM_MARIMBA, 86, 88, {} };
-    music_track bass = { "Bass", 3, GM_FINGER_BASS, 104, 64, {} };
-    music_track drums = { "Drums", DRUM_CHANNEL, -1, 90, 64, {} };
+    music_track vibes = { "Vibraphone", 0, GM_VIBRAPHONE, 94, 64, {} };
+    music_track piano = { "Piano", 1, GM_PIANO, 72, 40, {} };
+    music_track marimba = { "Marimba", 2, GM_MARIMBA, 78, 88, {} };
+    music_track bass = { "Bass", 3, GM_FINGER_BASS, 94, 64, {} };
+    music_track drums = { "Drums", DRUM_CHANNEL, -1, 82, 64, {} };
 
     const char *comp = "x-..x-..x-..x-x.";
     const char *walk = "r--5--o-r--3--5-";

@@ -1,0 +1,360 @@
+// The game's music and sound effects: the two themes are well-formed
+// Standard MIDI Files that the library loads, of the right length, the game
+// theme loops on a bar line with every note released, every instrument and
+// drum they use is in the patch set the build puts beside the game, the
+// samples start and end in silence without pops, and the key sequence the
+// recording test plays makes a match with its four beeps.
+#include <gtest/gtest.h>
+
+#include <allegro.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "data/sound_data.h"
+#include "game_fixture.h"
+#include "shell/data_index.h"
+
+static const char *const PATCH_SET = ZENTOVA_BUILD_DIR "/patches.dat";
+
+// What a Standard MIDI File holds, as read back by the test's own reader.
+struct midi_summary {
+    bool valid = false;
+    std::string error;
+    int format = -1, tracks = 0, division = 0;
+    int tempo = 500000;                 // microseconds per quarter note
+    std::vector<int> track_ends;        // tick of each end-of-track event
+    int notes = 0;
+    std::set<int> programs;             // programs set on melodic channels
+    std::set<int> drum_keys;            // keys struck on channel 10
+    std::set<int> channels_with_notes;
+    int notes_left_on = 0;              // note-ons never released
+    int notes_struck_while_on = 0;      // note-on of a key already sounding
+    int last_note_off = 0;
+};
+
+static uint32_t big_endian(const std::vector<uint8_t> &b, size_t pos, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; i++)
+        v = (v << 8) | b[pos + i];
+    return v;
+}
+
+// Reads a whole file: chunks, every event with running status, and what
+// the notes do. Stops at the first malformed byte.
+static midi_summary read_midi(const std::vector<uint8_t> &b)
+{
+    midi_summary m;
+    auto fail = [&](const char *why) {
+        m.error = why;
+        return m;
+    };
+    if (b.size() < 14 || std::string(b.begin(), b.begin() + 4) != "MThd" || big_endian(b, 4, 4) != 6)
+        return fail("no MThd header");
+    m.format = (int)big_endian(b, 8, 2);
+    m.tracks = (int)big_endian(b, 10, 2);
+    m.division = (int)big_endian(b, 12, 2);
+    size_t pos = 14;
+    int sounding[16][128] = {};
+    for (int t = 0; t < m.tracks; t++) {
+        if (pos + 8 > b.size() || std::string(b.begin() + pos, b.begin() + pos + 4) != "MTrk")
+            return fail("missing MTrk");
+        size_t end = pos + 8 + big_endian(b, pos + 4, 4);
+        if (end > b.size())
+            return fail("track runs past the file");
+        pos += 8;
+        int tick = 0, status = 0;
+        bool ended = false;
+        while (pos < end && !ended) {
+            uint32_t delta = 0;
+            do
+                delta = (delta << 7) | (b[pos] & 0x7F);
+            while (b[pos++] & 0x80);
+            tick += (int)delta;
+            int byte = b[pos];
+            if (byte & 0x80) {
+                status = byte;
+                pos++;
+            } else if (status == 0) {
+                return fail("running status with no status");
+            }
+            int kind = status >> 4, ch = status & 15;
+            if (status == 0xFF) {
+                int type = b[pos], len = b[pos + 1];
+                if (type == 0x2F) {
+                    m.track_ends.push_back(tick);
+                    ended = true;
+                }
+                if (type == 0x51)
+                    m.tempo = (int)big_endian(b, pos + 2, 3);
+                pos += 2 + len;
+                status = 0;
+            } else if (kind == 0x9 || kind == 0x8) {
+                int k = b[pos], v = b[pos + 1];
+                pos += 2;
+                if (kind == 0x9 && v > 0) {
+                    if (sounding[ch][k])
+                        m.notes_struck_while_on++;
+                    sounding[ch][k] = 1;
+                    m.notes++;
+                    m.channels_with_notes.insert(ch);
+                    if (ch == 9)
+                        m.drum_keys.insert(k);
+                } else {
+                    sounding[ch][k] = 0;
+                    m.last_note_off = std::max(m.last_note_off, tick);
+                }
+            } else if (kind == 0xC) {
+                if (ch != 9)
+                    m.programs.insert(b[pos]);
+                pos += 1;
+            } else if (kind == 0xB || kind == 0xE) {
+                pos += 2;
+            } else {
+                return fail("unexpected event");
+            }
+        }
+        if (!ended || pos != end)
+            return fail("track without a proper end-of-track");
+    }
+    for (auto &ch : sounding)
+        for (int k : ch)
+            m.notes_left_on += k;
+    m.valid = pos == b.size();
+    if (!m.valid)
+        m.error = "bytes after the last track";
+    return m;
+}
+
+struct piece {
+    const char *name;
+    std::vector<uint8_t> bytes;
+    double min_seconds, max_seconds;
+    bool loops;
+};
+
+static std::vector<piece> pieces()
+{
+    return { { "game", make_game_music(), 60, 120, true }, { "menu", make_menu_music(), 30, 60, false } };
+}
+
+// Starts the library once, with no system driver.
+static void start_library()
+{
+    if (!system_driver)
+        install_allegro(SYSTEM_NONE, &errno, atexit);
+}
+
+static double seconds_of(const midi_summary &m, int ticks)
+{
+    return (double)ticks * m.tempo / m.division / 1e6;
+}
+
+// The library's own loader takes the bytes as a MIDI file.
+static MIDI *load_with_library(const std::vector<uint8_t> &bytes)
+{
+    char path[] = "/tmp/zentova-music-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0)
+        return nullptr;
+    bool written = write(fd, bytes.data(), bytes.size()) == (ssize_t)bytes.size();
+    close(fd);
+    MIDI *midi = written ? load_midi(path) : nullptr;
+    unlink(path);
+    return midi;
+}
+
+TEST(Music, ThemesAreWellFormedAndOfTheirLength)
+{
+    start_library();
+    for (const piece &p : pieces()) {
+        SCOPED_TRACE(p.name);
+        midi_summary m = read_midi(p.bytes);
+        ASSERT_TRUE(m.valid) << m.error;
+        EXPECT_EQ(m.format, 1);
+        ASSERT_GE(m.tracks, 5);
+        ASSERT_EQ((int)m.track_ends.size(), m.tracks);
+
+        // All tracks end together, after the last note is released.
+        int length = m.track_ends[0];
+        for (int end : m.track_ends)
+            EXPECT_EQ(end, length);
+        EXPECT_LE(m.last_note_off, length);
+        EXPECT_EQ(m.notes_left_on, 0);
+        double seconds = seconds_of(m, length);
+        EXPECT_GE(seconds, p.min_seconds);
+        EXPECT_LE(seconds, p.max_seconds);
+
+        // The library turns a note-on of a sounding key into a note-off, so
+        // no key may be struck again before it is released.
+        EXPECT_EQ(m.notes_struck_while_on, 0);
+
+        // Melody, harmony and bass on their own channels, and drums.
+        EXPECT_GE(m.channels_with_notes.size(), 4u);
+        EXPECT_EQ(m.channels_with_notes.count(9), 1u);
+        EXPECT_GE(m.programs.size(), 3u);
+        EXPECT_GE(m.drum_keys.size(), 3u);
+
+        MIDI *midi = load_with_library(p.bytes);
+        ASSERT_NE(midi, nullptr);
+        EXPECT_EQ(midi->divisions, m.division);
+        destroy_midi(midi);
+    }
+}
+
+// The library loops a piece when its last track ends: the game theme must
+// end on a bar line (4/4), so the loop keeps the beat.
+TEST(Music, GameThemeLoopsOnABarLine)
+{
+    midi_summary m = read_midi(make_game_music());
+    ASSERT_TRUE(m.valid) << m.error;
+    int bar = 4 * m.division;
+    EXPECT_EQ(m.track_ends[0] % bar, 0) << m.track_ends[0] << " ticks";
+    EXPECT_GE(m.track_ends[0] / bar, 32);
+}
+
+// The patch index (default_cfg) that pat2dat writes into the patch set:
+// program lines "N name" (N = program + 1) and, after "begin_multipatch",
+// drum lines "key name".
+struct patch_index {
+    std::map<int, std::string> program_patch, drum_patch;
+};
+
+static patch_index read_patch_index(const std::string &text)
+{
+    patch_index index;
+    std::istringstream in(text);
+    std::string line;
+    bool drums = false;
+    while (std::getline(in, line)) {
+        if (line.find("begin_multipatch") != std::string::npos) {
+            drums = true;
+            continue;
+        }
+        std::istringstream words(line);
+        int number;
+        std::string name;
+        if (!(words >> number >> name))
+            continue;
+        if (drums)
+            index.drum_patch[number] = name;
+        else
+            index.program_patch[number - 1] = name;
+    }
+    return index;
+}
+
+// The build's patch set holds a patch for every program (and piano, which
+// the library always loads) and every drum the two themes use.
+TEST(Music, PatchSetHoldsEveryInstrumentTheThemesUse)
+{
+    start_library();
+    DATAFILE *patches = load_datafile(PATCH_SET);
+    ASSERT_NE(patches, nullptr) << PATCH_SET;
+    std::set<std::string> objects;
+    std::string index_text;
+    for (int i = 0; patches[i].type != DAT_END; i++) {
+        std::string name = get_datafile_property(&patches[i], DAT_ID('N', 'A', 'M', 'E'));
+        if (patches[i].type == DAT_ID('P', 'A', 'T', ' '))
+            objects.insert(name);
+        if (name == "default_cfg")
+            index_text.assign((const char *)patches[i].dat, (size_t)patches[i].size);
+    }
+    ASSERT_FALSE(index_text.empty()) << "no patch index";
+    patch_index index = read_patch_index(index_text);
+
+    for (const piece &p : pieces()) {
+        SCOPED_TRACE(p.name);
+        midi_summary m = read_midi(p.bytes);
+        std::set<int> programs = m.programs;
+        programs.insert(0);
+        for (int program : programs) {
+            ASSERT_EQ(index.program_patch.count(program), 1u) << "program " << program;
+            EXPECT_EQ(objects.count(index.program_patch[program]), 1u)
+                << "program " << program << " (" << index.program_patch[program] << ") missing";
+        }
+        for (int k : m.drum_keys) {
+            ASSERT_EQ(index.drum_patch.count(k), 1u) << "drum key " << k;
+            EXPECT_EQ(objects.count(index.drum_patch[k]), 1u)
+                << "drum key " << k << " (" << index.drum_patch[k] << ") missing";
+        }
+    }
+    // Only what the themes use: far below the whole General MIDI set.
+    EXPECT_LT(objects.size(), 20u);
+    unload_datafile(patches);
+}
+
+struct effect {
+    const char *name;
+    sample_data sound;
+    double min_ms, max_ms;
+};
+
+// Both samples rise from and fall back to silence smoothly, stay clear of
+// clipping, and last what the game needs: the beep is over before the next
+// beep of a fanfare (83 ms later).
+TEST(Samples, StartAndEndInSilenceWithoutPops)
+{
+    const effect effects[] = { { "match", make_match_sample(), 50, 75 }, { "move", make_move_sample(), 15, 45 } };
+    for (const effect &e : effects) {
+        SCOPED_TRACE(e.name);
+        const std::vector<int16_t> &f = e.sound.frames;
+        ASSERT_GT(e.sound.freq, 0);
+        double ms = 1000.0 * f.size() / e.sound.freq;
+        EXPECT_GE(ms, e.min_ms);
+        EXPECT_LE(ms, e.max_ms);
+
+        int peak = 0;
+        for (int16_t v : f)
+            peak = std::max(peak, std::abs((int)v));
+        EXPECT_GT(peak, 16000);   // loud enough to hear over the music
+        EXPECT_LT(peak, 31000);   // with headroom
+
+        // The first and last frames are silent, the sound swells in over
+        // its first frames instead of stepping in, and has faded out over
+        // its last millisecond instead of being cut.
+        EXPECT_LE(std::abs((int)f.front()), peak / 100);
+        EXPECT_LE(std::abs((int)f.back()), peak / 100);
+        int onset = 0, tail = 0;
+        for (int i = 0; i < e.sound.freq / 10000; i++)
+            onset = std::max(onset, std::abs((int)f[i]));
+        for (size_t i = f.size() - e.sound.freq / 1000; i < f.size(); i++)
+            tail = std::max(tail, std::abs((int)f[i]));
+        EXPECT_LE(onset, peak / 5);
+        EXPECT_LE(tail, peak / 10);
+    }
+}
+
+// The keys that the recording test plays from the start of the first game
+// (Down, Space, Up, Right, Down, one move after another) make a 4-run in the
+// middle row: 10 points and four beeps five frames apart after five clicks.
+TEST(Samples, RecordedKeySequenceMakesAMatchWithFourBeeps)
+{
+    const int keys[5] = { KEY_DOWN, KEY_SPACE, KEY_UP, KEY_RIGHT, KEY_DOWN };
+    game_run run;
+    start_game_run(run);
+    for (int k : keys) {
+        key[k] = 1;
+        run_frames(run, 6);
+        key[k] = 0;
+        run_frames(run, 24);
+    }
+    run_frames(run, 30);
+    EXPECT_EQ(run.game.score, 10);
+    std::vector<int> clicks = sample_frames(run, DAT_MOVE_SOUND);
+    std::vector<int> beeps = sample_frames(run, DAT_MATCH_SOUND);
+    ASSERT_EQ(clicks.size(), 5u);
+    ASSERT_EQ(beeps.size(), 4u);
+    EXPECT_GT(beeps[0], clicks[4] + 20);
+    for (int i = 1; i < 4; i++)
+        EXPECT_EQ(beeps[i] - beeps[i - 1], 5);
+}
