@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -109,6 +110,7 @@ void start_program(program_run &run, const x_server *x, const program_config &co
         cfg << "[graphics]\ngfx_card = " << config.gfx_card << "\n\n[sound]\n" << config.sound_lines;
     }
     std::string work_dir = config.work_dir.empty() ? build_dir() : config.work_dir;
+    run.temp_work_dir = work_dir.rfind("/tmp/zentova-", 0) == 0 ? work_dir : "";
     std::string exe = build_dir() + "/zentova";
     std::string out = run.dir + "/stdout";
     std::string err = run.dir + "/stderr";
@@ -163,6 +165,15 @@ void kill_program(program_run &run)
         waitpid(run.pid, &run.status, 0);
         run.finished = true;
     }
+}
+
+void remove_run_files(const program_run &run)
+{
+    std::error_code ignored;
+    if (run.dir.rfind("/tmp/zentova-", 0) == 0)
+        std::filesystem::remove_all(run.dir, ignored);
+    if (!run.temp_work_dir.empty())
+        std::filesystem::remove_all(run.temp_work_dir, ignored);
 }
 
 bool exited_with(const program_run &run, int status)

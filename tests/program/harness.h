@@ -26,6 +26,7 @@ void stop_x_server(x_server &x);
 struct program_run {
     pid_t pid = -1;
     std::string dir;            // private temp dir: allegro.cfg, stdout, stderr
+    std::string temp_work_dir;  // the work dir when it is a temporary one
     bool finished = false;
     int status = 0;             // raw wait status once finished
 };
@@ -52,6 +53,10 @@ bool wait_program(program_run &run, double seconds);
 
 // Kills a program that is still running (end of a failed test).
 void kill_program(program_run &run);
+
+// Removes the run's private directory and its work directory when that is
+// a temporary one.
+void remove_run_files(const program_run &run);
 
 // True for a normal exit with that status (not a signal).
 bool exited_with(const program_run &run, int status);

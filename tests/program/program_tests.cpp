@@ -11,6 +11,7 @@
 #include <functional>
 #include <set>
 
+#include "common/colors.h"
 #include "expected.h"
 #include "harness.h"
 
@@ -76,10 +77,12 @@ protected:
 
     void TearDown() override
     {
-        if (!run.finished && run.pid > 0)
+        if (HasFailure() && x.conn)
             save("failed_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         kill_program(run);
         stop_x_server(x);
+        if (!HasFailure())
+            remove_run_files(run);
     }
 
     screenshot shot()
@@ -264,6 +267,29 @@ TEST_F(Program, GameFromStartToCreditsAndExit)
     // the credits follow, and a key ends the program with status 0.
     xdotool(x, { "keydown", "Right", "sleep", "0.1", "keydown", "Escape", "sleep", "0.1", "keyup", "Escape",
                  "keyup", "Right" });
+    screenshot sliding;
+    int slid = 0;
+    ASSERT_TRUE(wait_until([&] {
+        sliding = shot();
+        for (slid = 2; slid < 200; slid++)
+            if (sprite_match(sliding, art_bitmap(DAT_BALL_0 + 7), 370, 250 + slid) > 0.9)
+                return true;
+        return false;
+    }, 4, 20)) << "the picture did not slide down";
+    save_screenshot(sliding, shot_dir() + "/game_sliding.ppm");
+    // The slide-out shows the cursor ring part-way from column 3 to 4.
+    long sum_x = 0, ring_pixels = 0;
+    for (int y = 228 + slid; y <= 252 + slid && y < 480; y++)
+        for (int px = 290; px < 370; px++)
+            if (sliding.at(px, y) == screen_rgb(COLOR_OUTLINE)) {
+                sum_x += px;
+                ring_pixels++;
+            }
+    ASSERT_GT(ring_pixels, 20) << "no cursor ring in the slide-out";
+    double ring_x = (double)sum_x / ring_pixels;
+    printf("cursor ring centre at x %.1f in the slide-out (column 3 is 319, column 4 is 339)\n", ring_x);
+    EXPECT_GT(ring_x, 320.0) << "the cursor move had not started";
+    EXPECT_LT(ring_x, 338.0) << "the cursor move had finished";
     BITMAP *credits = credits_page();
     ASSERT_TRUE(wait_page(credits, 15)) << "no credits after the game";
     save("credits_after_game");
@@ -394,6 +420,8 @@ TEST_F(Program, DamagedDataFilesAreRefusedClearly)
         std::string err = program_stderr(runs[i]);
         EXPECT_NE(err.find("data.dat"), std::string::npos) << files[i].name << ": " << err;
         EXPECT_EQ(program_stdout(runs[i]), "") << files[i].name;
+        if (!HasFailure())
+            remove_run_files(runs[i]);
     }
 }
 
@@ -408,4 +436,5 @@ TEST(ProgramWithoutDisplay, NoDisplayIsReported)
     EXPECT_TRUE(exited_with(run, 1)) << describe_status(run);
     std::string err = program_stderr(run);
     EXPECT_NE(err.find("no display"), std::string::npos) << err;
+    remove_run_files(run);
 }
