@@ -110,8 +110,8 @@ void make_palette(PALETTE pal)
     fill_ramp(pal, 103, 9, spare, 2);
 
     set_entry(pal, COLOR_GAME_FILL, 4, 6, 15);     // deep night blue
-    set_entry(pal, COLOR_OUTLINE_GO, 46, 8, 2);    // hot red-orange
-    set_entry(pal, COLOR_OUTLINE, 0, 0, 6);        // deep navy
+    set_entry(pal, COLOR_OUTLINE_GO, 4, 34, 10);    // "go" green
+    set_entry(pal, COLOR_OUTLINE, 56, 20, 0);      // vivid orange: halos, cursor ring, brackets
     set_entry(pal, COLOR_TEXT, 63, 58, 42);        // warm pale gold
     set_entry(pal, COLOR_PAPER, 11, 12, 27);       // dusky blue
 }

@@ -149,10 +149,16 @@ TEST_F(DataBuilder, PaletteGivesReadableText)
 
     EXPECT_GE(contrast(pal[COLOR_TEXT], pal[COLOR_PAPER]), 7.0);
     EXPECT_GE(contrast(pal[COLOR_TEXT], pal[COLOR_GAME_FILL]), 7.0);
-    EXPECT_GE(contrast(pal[COLOR_TEXT], pal[COLOR_OUTLINE]), 7.0);
+    // outlines stand apart from the text they frame
+    EXPECT_GE(contrast(pal[COLOR_TEXT], pal[COLOR_OUTLINE]), 3.0);
     EXPECT_GE(contrast(pal[COLOR_TEXT], pal[COLOR_OUTLINE_GO]), 3.0);
     // the menu brackets are drawn in the outline colour on the paper
-    EXPECT_GE(contrast(pal[COLOR_PAPER], pal[COLOR_OUTLINE]), 1.3);
+    EXPECT_GE(contrast(pal[COLOR_PAPER], pal[COLOR_OUTLINE]), 3.0);
+    // the cursor ring is drawn in the outline colour over the tile's sockets
+    for (int y = 0; y < 20; y++)
+        for (int x = 0; x < 20; x++)
+            ASSERT_GE(contrast(pal[COLOR_OUTLINE], pal[getpixel(bitmap(DAT_TILE), x, y)]), 1.5)
+                << "tile pixel " << x << "," << y;
     // the left panel's texts stand on the tile, so on every one of its pixels
     for (int y = 0; y < 20; y++)
         for (int x = 0; x < 20; x++)
