@@ -167,6 +167,10 @@ TEST_F(Program, IntroThenMenuArrowsAndQuitItem)
     BITMAP *intro = intro_page();
     ASSERT_TRUE(wait_page(intro, 6)) << "no intro picture";
     save("intro");
+    // No key skips the intro.
+    press_key(x, "space");
+    usleep(1000000);
+    EXPECT_EQ(count_mismatches(shot(), intro), 0) << "a key ended the intro";
 
     ASSERT_TRUE(wait_menu(1, 20)) << "no menu after the intro";
     save("menu");
@@ -366,6 +370,7 @@ struct damaged_file {
     std::string name;
     bool present;
     std::vector<unsigned char> bytes;
+    bool directory = false;     // data.dat is a folder
 };
 
 // Missing, empty, random, truncated, packed and wrong-kind files: each run
@@ -380,6 +385,7 @@ TEST_F(Program, DamagedDataFilesAreRefusedClearly)
     std::vector<damaged_file> files;
     files.push_back({ "missing", false, {} });
     files.push_back({ "empty", true, {} });
+    files.push_back({ "a folder", false, {}, true });
     std::vector<unsigned char> noise(4096);
     srand(99);
     for (auto &c : noise)
@@ -410,6 +416,8 @@ TEST_F(Program, DamagedDataFilesAreRefusedClearly)
         config.work_dir = make_temp_dir("damaged");
         if (files[i].present)
             write_bytes(config.work_dir + "/data.dat", files[i].bytes);
+        if (files[i].directory)
+            mkdir((config.work_dir + "/data.dat").c_str(), 0755);
         start_program(runs[i], &x, config);
     }
     for (size_t i = 0; i < files.size(); i++) {
