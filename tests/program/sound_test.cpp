@@ -307,20 +307,27 @@ TEST_F(Sound, MoveClicksAndTheFourBeepsOfAMatch)
     EXPECT_GT(events[0].start, first_key_at - CLOCK_SLACK) << "a sound before the first key";
     EXPECT_LT(events[0].start, first_key_at + 0.5);
 
-    // Clicks: one per key, and pitched by the move (Space 500, Right 1250).
+    // Clicks: one per key, pitched by the move (Space 500, Right 1250 against
+    // 1000 for Up and Down): a lower pitch plays the click slower, so longer
+    // and with fewer zero crossings.
     for (int i = 1; i < 5; i++)
         EXPECT_GT(events[i].start - events[i - 1].start, 0.3) << describe(events);
-    double plain = events[0].frequency;
-    EXPECT_NEAR(events[1].frequency / plain, 0.5, 0.12) << describe(events);
-    EXPECT_NEAR(events[2].frequency / plain, 1.0, 0.1) << describe(events);
-    EXPECT_NEAR(events[3].frequency / plain, 1.25, 0.12) << describe(events);
+    auto length = [&](int i) { return events[i].end - events[i].start; };
+    double plain_length = (length(0) + length(2) + length(4)) / 3;
+    double plain_frequency = (events[0].frequency + events[2].frequency + events[4].frequency) / 3;
+    EXPECT_NEAR(length(1) / plain_length, 2.0, 0.35) << describe(events);
+    EXPECT_NEAR(length(3) / plain_length, 0.8, 0.15) << describe(events);
+    EXPECT_LT(events[1].frequency, 0.7 * plain_frequency) << describe(events);
+    EXPECT_GT(events[3].frequency, 1.15 * plain_frequency) << describe(events);
 
-    // The match: 20 frames after the last click, then a beep every 5 frames.
+    // The match: 20 frames after the last click, then a beep every 5 frames
+    // (each gap within the 10 ms steps in which the library mixes).
     EXPECT_GT(events[5].start - events[4].start, 0.3) << describe(events);
     for (int i = 6; i < 9; i++)
-        EXPECT_NEAR(events[i].start - events[i - 1].start, 5 / 60.0, 0.012) << describe(events);
+        EXPECT_NEAR(events[i].start - events[i - 1].start, 5 / 60.0, 0.02) << describe(events);
+    EXPECT_NEAR(events[8].start - events[5].start, 15 / 60.0, 0.015) << describe(events);
     for (int i = 5; i < 9; i++)
-        EXPECT_GT(events[i].end - events[i].start, 0.04) << "beep " << i - 5 << " too short\n" << describe(events);
+        EXPECT_GT(length(i), 0.04) << "beep " << i - 5 << " too short\n" << describe(events);
     printf("%s", describe(events).c_str());
 }
 
