@@ -199,12 +199,86 @@ static bool check_sample_contents(datafile_reader &r, std::string &why, const st
     return true;
 }
 
-// Checks a MIDI object: divisions, then 32 tracks each with its length.
+// Reads a MIDI variable-length number of at most four bytes; false when
+// it runs past the track or is longer.
+static bool read_midi_number(datafile_reader &r, uint32_t &value)
+{
+    value = 0;
+    for (int i = 0; i < 4; i++) {
+        if (bytes_left(r) < 1)
+            return false;
+        int b = read_u8(r);
+        value = (value << 7) | (b & 0x7f);
+        if (!(b & 0x80))
+            return true;
+    }
+    return false;
+}
+
+// Walks the events of one MIDI track as the library's player will: every
+// event and its data inside the track, data bytes below 128, running
+// status only after a channel message, and the end-of-track event as the
+// very last thing. The player trusts all of this and reads past the track
+// or indexes its note tables with the data bytes otherwise.
+static bool check_midi_track(datafile_reader &t, std::string &why, const std::string &where)
+{
+    std::string what = "MIDI track";
+    int running_status = 0;
+    while (bytes_left(t) > 0) {
+        uint32_t delta, length;
+        if (!read_midi_number(t, delta) || bytes_left(t) < 1)
+            return fail(why, where, what + " has a broken event time");
+        int status = read_u8(t);
+        if (status < 0x80) {
+            if (!running_status)
+                return fail(why, where, what + " has data without a status byte");
+            t.pos--;
+            status = running_status;
+        }
+        if (status < 0xf0) {
+            running_status = status;
+            int data_bytes = (status >> 4) == 0xc || (status >> 4) == 0xd ? 1 : 2;
+            if (bytes_left(t) < data_bytes)
+                return fail(why, where, what + " ends inside an event");
+            for (int i = 0; i < data_bytes; i++)
+                if (read_u8(t) >= 0x80)
+                    return fail(why, where, what + " has a data byte above 127");
+        }
+        else if (status == 0xf0 || status == 0xf7) {
+            if (!read_midi_number(t, length) || (int64_t)length > bytes_left(t))
+                return fail(why, where, what + " has a broken system exclusive event");
+            t.pos += (long)length;
+        }
+        else if (status == 0xff) {
+            if (bytes_left(t) < 1)
+                return fail(why, where, what + " ends inside a meta event");
+            int type = read_u8(t);
+            if (!read_midi_number(t, length) || (int64_t)length > bytes_left(t))
+                return fail(why, where, what + " has a broken meta event");
+            if (type == 0x51 && length < 3)
+                return fail(why, where, what + " has a short tempo event");
+            t.pos += (long)length;
+            if (type == 0x2f) {
+                if (bytes_left(t) != 0)
+                    return fail(why, where, what + " goes on after its end-of-track event");
+                return true;
+            }
+        }
+        else {
+            return fail(why, where, what + " has a system event that does not belong in a file");
+        }
+    }
+    return fail(why, where, what + " has no end-of-track event");
+}
+
+// Checks a MIDI object: divisions, then 32 tracks each with its length
+// and events.
 static bool check_midi_contents(datafile_reader &r, std::string &why, const std::string &where)
 {
     if (!need(r, 2, why, where, "MIDI header"))
         return false;
-    read_u16(r);
+    if (read_u16(r) == 0)
+        return fail(why, where, "MIDI data has no beat divisions");
     for (int track = 0; track < MIDI_TRACKS; track++) {
         if (!need(r, 4, why, where, "MIDI track length"))
             return false;
@@ -212,6 +286,9 @@ static bool check_midi_contents(datafile_reader &r, std::string &why, const std:
         if (length < 0)
             return fail(why, where, "MIDI track " + std::to_string(track) + " has a negative length");
         if (!need(r, length, why, where, "MIDI track"))
+            return false;
+        datafile_reader events = { r.bytes, r.pos, r.pos + length };
+        if (length > 0 && !check_midi_track(events, why, where + " track " + std::to_string(track)))
             return false;
         r.pos += length;
     }

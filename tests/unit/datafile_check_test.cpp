@@ -268,6 +268,7 @@ TEST_F(DatafileCheck, DamagedStructureIsRefusedWithItsReason)
 {
     const long font = object_offset(DAT_FONT);
     const long midi = object_offset(DAT_GAME_MUSIC);
+    const long track = midi + 12 + 2 + 4;     // the events of its first track
     const long sample = object_offset(DAT_MATCH_SOUND);
     const long ball = object_offset(DAT_BALL_0 + 1);
     const long nested = object_offset(DAT_UNUSED_18);
@@ -296,6 +297,13 @@ TEST_F(DatafileCheck, DamagedStructureIsRefusedWithItsReason)
         { "font of depth 7", [&](bytes &b) { b[font + 12 + 4] = 7; }, "depth" },
         { "MIDI track too long", [&](bytes &b) { set32(b, midi + 12 + 2, 5000); }, "MIDI track" },
         { "MIDI track negative", [&](bytes &b) { set32(b, midi + 12 + 2, 0xffffff00); }, "negative" },
+        { "MIDI without beat divisions", [&](bytes &b) { b[midi + 12] = 0; b[midi + 13] = 0; }, "divisions" },
+        { "MIDI note above 127", [&](bytes &b) { b[track + 2] = 0xbc; }, "above 127" },
+        { "MIDI data before any status", [&](bytes &b) { b[track + 1] = 0x10; }, "without a status" },
+        { "MIDI real-time byte in a file", [&](bytes &b) { b[track + 1] = 0xf1; }, "does not belong" },
+        { "MIDI meta event past the track", [&](bytes &b) { b[track + 11] = 5; }, "broken meta" },
+        { "MIDI track without its end", [&](bytes &b) { b[track + 10] = 0x01; }, "no end-of-track" },
+        { "MIDI event time past the track", [&](bytes &b) { b[track + 8] = 0x81; b[track + 9] = 0x80; b[track + 10] = 0x80; b[track + 11] = 0x80; }, "event time" },
         { "sample longer than its data", [&](bytes &b) { set32(b, sample + 12 + 4, 301); }, "sample" },
         { "sample of 12 bits", [&](bytes &b) { b[sample + 12 + 1] = 12; }, "depth" },
         { "nested count too large", [&](bytes &b) { set32(b, nested + 12, 2); }, "cut short" },
