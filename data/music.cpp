@@ -131,6 +131,22 @@ static void put_note(music_track &track, int start, int length, int pitch,
     track.notes.push_back(n);
 }
 
+// A little weight for notes on the strong beats and a little less for
+// those between the beats, so that a tune phrases like a player's.
+static int metric_accent(int tick)
+{
+    int in_bar = tick % BAR;
+    if (in_bar == 0)
+        return 8;
+    if (in_bar == BAR / 2)
+        return 4;
+    if (in_bar % TICKS_PER_QUARTER == 0)
+        return 0;
+    if (in_bar % (TICKS_PER_QUARTER / 2) == 0)
+        return -4;
+    return -8;
+}
+
 int add_melody(music_track &track, int start, const char *text, int velocity)
 {
     static const int LETTER_CLASS[7] = { 9, 11, 0, 2, 4, 5, 7 };
@@ -171,15 +187,15 @@ int add_melody(music_track &track, int start, const char *text, int velocity)
         }
         int length = sixteenths * SIXTEENTH;
         if (!rest)
-            put_note(track, t, length, pitch, velocity + (accent ? 14 : 0), legato);
+            put_note(track, t, length, pitch,
+                     velocity + metric_accent(t) + (accent ? 14 : 0), legato);
         t += length;
     }
     return t;
 }
 
-// For each sixteenth step of the rhythm that strikes ('x' or a digit),
-// calls back through the loop in the caller; this helper gives the length
-// of a strike including the '-' that follow it.
+// Length in sixteenths of the strike at step of a rhythm: the step itself
+// and the '-' that hold it.
 static int strike_length(const char *rhythm, int step)
 {
     int n = (int)strlen(rhythm);

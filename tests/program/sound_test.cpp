@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -190,6 +191,13 @@ protected:
     {
         kill_program(run);
         stop_x_server(x);
+        if (HasFailure()) {
+            printf("recording kept in %s\n", rec.raw.c_str());
+        } else {
+            remove_run_files(run);
+            std::error_code ignored;
+            std::filesystem::remove_all(rec.dir, ignored);
+        }
     }
 
     // Starts the game with the library's sound lines, recording its sound.
@@ -373,5 +381,6 @@ TEST_F(Sound, NamedDeviceThatCannotOpenIsAFailure)
         ASSERT_GT(out.size(), head.size() + 2) << out;
         EXPECT_EQ(out.substr(0, head.size() + strlen(c.reason_starts)), head + c.reason_starts) << out;
         EXPECT_EQ(out.substr(out.size() - 2), "\n\n");
+        remove_run_files(failed);
     }
 }
