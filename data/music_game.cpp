@@ -73,11 +73,11 @@ static void groove(music_track &drums, int bar, int bars, bool fill)
 
 std::vector<uint8_t> make_game_music()
 {
-    music_track lead = { "Lead", 0, GM_SQUARE_LEAD, 48, 64, {} };
-    music_track piano = { "Piano", 1, GM_PIANO, 74, 44, {} };
-    music_track marimba = { "Marimba", 2, GM_MARIMBA, 80, 86, {} };
-    music_track bass = { "Bass", 3, GM_FINGER_BASS, 88, 64, {} };
-    music_track drums = { "Drums", DRUM_CHANNEL, -1, 96, 64, {} };
+    music_track lead = { "Lead", 0, GM_SQUARE_LEAD, 41, 64, {} };
+    music_track piano = { "Piano", 1, GM_PIANO, 63, 44, {} };
+    music_track marimba = { "Marimba", 2, GM_MARIMBA, 68, 86, {} };
+    music_track bass = { "Bass", 3, GM_FINGER_BASS, 75, 64, {} };
+    music_track drums = { "Drums", DRUM_CHANNEL, -1, 82, 64, {} };
 
     const char *off_beats = "..x...x...x...x.";
     const char *drive = "r-r-o-r-r-r-o-5-";

@@ -50,7 +50,7 @@ sample_data make_match_sample()
                  + 0.25 * std::exp(-t / 0.025) * std::sin(TWO_PI * base * 0.5 * t);
         signal[i] = v * edge_envelope(i, count, SAMPLE_RATE * 2 / 1000, SAMPLE_RATE * 15 / 1000);
     }
-    return to_sample(signal, 26000.0);
+    return to_sample(signal, 30000.0);
 }
 
 // The move click: 30 ms of a small wood block, a 1.9 kHz knock with an
@@ -75,5 +75,5 @@ sample_data make_move_sample()
                  + 0.30 * std::exp(-t / 0.0090) * std::sin(TWO_PI * knock * 0.5 * t);
         signal[i] = v * edge_envelope(i, count, SAMPLE_RATE / 2000 + 1, SAMPLE_RATE * 8 / 1000);
     }
-    return to_sample(signal, 28000.0);
+    return to_sample(signal, 30000.0);
 }
