@@ -248,6 +248,12 @@ TEST(SetUpPicture, FirstPictureAndBackdrop)
         EXPECT_GT(n, 10);
         destroy_bitmap(alone);
     }
+    // The start text's outline is the green one.
+    int go_outline = 0;
+    for (int y = 225; y < 242; y++)
+        for (int x = 265; x < 375; x++)
+            go_outline += getpixel(screen, x, y) == COLOR_OUTLINE_GO;
+    EXPECT_GT(go_outline, 50);
     EXPECT_EQ(getpixel(screen, 259 + 60 - 9, 240), COLOR_OUTLINE);
     EXPECT_EQ(getpixel(screen, 230, 230), COLOR_TEXT);
 

@@ -118,6 +118,25 @@ TEST(Rules, LevelRises)
     EXPECT_EQ(run.game.balls_at_level_up, 65);
 }
 
+// The rise comes before the supply of its frame: the level 2 interval of
+// 180 frames already applies in the frame of the rise.
+TEST(Rules, LevelRisesBeforeTheSupply)
+{
+    game_run run;
+    start_on_empty_board(run);
+    run.game.balls_cleared = 26;
+    run.game.spawn_timer = 178;
+    const int four[7] = { 2, 2, 2, 2, E, E, E };
+    set_middle_row(four);
+    run_frames(run, 1);
+    EXPECT_EQ(run.game.level, 1);
+    EXPECT_EQ(count_board_balls(), 0);
+    run_frames(run, 1);
+    EXPECT_EQ(run.game.level, 2);
+    EXPECT_EQ(run.game.spawn_timer, 0);
+    EXPECT_EQ(count_board_balls(), 1);
+}
+
 // Frames in which a new ball arrives, from balls on the board and balls
 // removed.
 static std::vector<int> supply_frames(game_run &run, int frames)

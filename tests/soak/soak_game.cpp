@@ -1,0 +1,286 @@
+// Soak of the game: frame after frame of the real frame function with
+// random held keys, checking after every frame that the board and the game
+// record hold only values the game can have, that no ball appears or
+// vanishes outside the supply and the matches, and that the frame loop
+// never stalls. A game that ends (Esc or a full board) slides out and the
+// next one starts, with the generator running on.
+//
+//   soak_game SEED FRAMES
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "game/moves.h"
+#include "game/rules.h"
+#include "game_fixture.h"
+
+static unsigned key_state;          // the key script's own generator
+static long frames_done;
+static unsigned seed_used;
+
+// xorshift32: the key script never touches the game's generator.
+static unsigned next_key_random()
+{
+    key_state ^= key_state << 13;
+    key_state ^= key_state >> 17;
+    key_state ^= key_state << 5;
+    return key_state;
+}
+
+// True with probability 1 / n.
+static bool one_in(unsigned n)
+{
+    return next_key_random() % n == 0;
+}
+
+static void stalled(int)
+{
+    static const char text[] = "soak: a frame did not return within 30 s\n";
+    ssize_t ignored = write(2, text, sizeof text - 1);
+    (void)ignored;
+    _exit(3);
+}
+
+// Stops the soak with the frame, the seed and what was wrong.
+[[noreturn]] static void fail(const char *what, int a, int b)
+{
+    fprintf(stderr, "soak FAILED at frame %ld (seed %u): %s (%d, %d)\n", frames_done, seed_used, what, a, b);
+    exit(1);
+}
+
+static void check(bool ok, const char *what, int a = 0, int b = 0)
+{
+    if (!ok)
+        fail(what, a, b);
+}
+
+// The board holds colours -2..7; offsets are even and within a cell.
+static void check_board()
+{
+    for (int c = 0; c < BOARD_COLS; c++)
+        for (int r = 0; r < BOARD_ROWS; r++) {
+            int v = board_color[c][r], o = board_offset[c][r];
+            check(v >= CELL_RESERVED && v <= 7, "colour out of range", c * 100 + r, v);
+            check(o >= -18 && o <= 18 && o % 2 == 0, "offset out of range", c * 100 + r, o);
+        }
+}
+
+// Every counter of the record in its range, and only the running move's
+// shift away from 0.
+static void check_state(const game_state &g)
+{
+    check(g.cursor_col >= 0 && g.cursor_col < BOARD_COLS, "cursor_col", g.cursor_col);
+    check(g.action >= ACTION_NONE && g.action <= ACTION_ROW, "action", g.action);
+    bool sideways = g.action == ACTION_RIGHT || g.action == ACTION_LEFT;
+    check(g.cursor_shift >= -19 && g.cursor_shift <= 19, "cursor_shift", g.cursor_shift);
+    check(sideways || g.cursor_shift == 0, "cursor_shift without a sideways move", g.cursor_shift, g.action);
+    check(g.action != ACTION_RIGHT || (g.cursor_shift > 0 && g.cursor_col < 6), "right move", g.cursor_shift, g.cursor_col);
+    check(g.action != ACTION_LEFT || (g.cursor_shift < 0 && g.cursor_col > 0), "left move", g.cursor_shift, g.cursor_col);
+    for (int c = 0; c < BOARD_COLS; c++) {
+        int s = g.column_shift[c];
+        check(s >= -19 && s <= 19, "column_shift", c, s);
+        bool rotating = c == g.cursor_col && (g.action == ACTION_UP || g.action == ACTION_DOWN);
+        check(rotating || s == 0, "column_shift without a rotation", c, s);
+        check(!rotating || (g.action == ACTION_UP ? s < 0 : s > 0), "column rotation direction", c, s);
+    }
+    check(g.row_shift >= 0 && g.row_shift <= 19, "row_shift", g.row_shift);
+    check(g.action == ACTION_ROW ? g.row_shift > 0 : g.row_shift == 0, "row_shift without a row move", g.row_shift);
+    check(g.spawn_timer >= 0 && g.spawn_timer <= 1000, "spawn_timer", g.spawn_timer);
+    check(g.fanfare_kind >= 0 && g.fanfare_kind <= 4, "fanfare_kind", g.fanfare_kind);
+    check(g.fanfare_tick >= 0 && g.fanfare_tick <= 30, "fanfare_tick", g.fanfare_tick);
+    check(g.level >= 1, "level", g.level);
+    check(g.score >= 0 && g.balls_cleared >= 0, "score or balls", g.score, g.balls_cleared);
+    int since_rise = g.balls_cleared - g.balls_at_level_up;
+    check(since_rise >= 0 && since_rise <= 36, "balls since the last rise", since_rise);
+    check(g.running == 0 || g.running == 1, "running", g.running);
+}
+
+// Whether no end cell is free for the supply.
+static bool end_cells_taken()
+{
+    for (int c = 0; c < BOARD_COLS; c++)
+        if (board_color[c][0] == CELL_EMPTY || board_color[c][BOARD_ROWS - 1] == CELL_EMPTY)
+            return false;
+    return true;
+}
+
+// The longest run of equal balls in the middle row, as given.
+static int longest_run(const int row[BOARD_COLS])
+{
+    int best = 0;
+    for (int start = 0; start < BOARD_COLS; start++) {
+        if (row[start] < 0)
+            continue;
+        int n = 1;
+        while (start + n < BOARD_COLS && row[start + n] == row[start])
+            n++;
+        if (n > best)
+            best = n;
+    }
+    return best;
+}
+
+// The move that makes the longest run in the middle row longer: the column
+// to go to and the key that rotates there (KEY_UP, KEY_DOWN, or KEY_SPACE
+// for the row), or 0 when no single move helps.
+static int find_helpful_move(int *target_col)
+{
+    int row[BOARD_COLS];
+    for (int c = 0; c < BOARD_COLS; c++)
+        row[c] = board_color[c][MIDDLE_ROW];
+    int best = longest_run(row), best_key = 0;
+    for (int c = 0; c < BOARD_COLS; c++) {
+        int keep = row[c];
+        for (int k : { KEY_UP, KEY_DOWN }) {
+            row[c] = board_color[c][k == KEY_UP ? MIDDLE_ROW + 1 : MIDDLE_ROW - 1];
+            int n = longest_run(row);
+            if (n > best) {
+                best = n;
+                best_key = k;
+                *target_col = c;
+            }
+        }
+        row[c] = keep;
+    }
+    int turned[BOARD_COLS];
+    for (int c = 0; c < BOARD_COLS; c++)
+        turned[c] = row[(c + BOARD_COLS - 1) % BOARD_COLS];
+    if (longest_run(turned) > best) {
+        best_key = KEY_SPACE;
+        *target_col = -1;
+    }
+    return best_key;
+}
+
+// The held keys of the next frame. The script changes mood every few
+// hundred frames: quiet (the board fills), random play, hammering every
+// key, or seeking: steering the cursor to a rotation that scores, as a
+// player would.
+static void script_keys(const game_state &game)
+{
+    static int mood, mood_left;
+    static const int move_keys[5] = { KEY_RIGHT, KEY_LEFT, KEY_UP, KEY_DOWN, KEY_SPACE };
+    if (--mood_left <= 0) {
+        static const int moods[20] = { 0, 0, 0, 1, 1, 1, 1, 1, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3 };
+        mood = moods[next_key_random() % 20];
+        mood_left = 100 + next_key_random() % 900;
+    }
+    for (int k : move_keys) {
+        if (mood == 0 || mood == 3)
+            key[k] = 0;
+        else if (mood == 1)
+            key[k] = key[k] ? !one_in(6) : one_in(40);
+        else
+            key[k] = one_in(2);
+    }
+    if (mood == 3) {
+        int col = 0;
+        int k = find_helpful_move(&col);
+        if (k == KEY_SPACE || (k && col == game.cursor_col))
+            key[k] = 1;
+        else if (k)
+            key[col > game.cursor_col ? KEY_RIGHT : KEY_LEFT] = 1;
+        else if (one_in(10))
+            key[move_keys[next_key_random() % 5]] = 1;
+    }
+    key[KEY_F12] = one_in(30000);
+    key[KEY_ESC] = one_in(60000);
+}
+
+int main(int argc, char **argv)
+{
+    seed_used = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 10) : 1;
+    long frames = argc > 2 ? strtol(argv[2], nullptr, 10) : 1000000;
+    key_state = 2463534242u ^ (seed_used * 2654435761u);
+    if (key_state == 0)
+        key_state = 1;
+
+    signal(SIGALRM, stalled);
+    setup_test_game();
+    random_restart();
+    null_platform_reset();
+    release_game_keys();
+
+    game_state game;
+    begin_game(game);
+    long games = 1, esc_ends = 0, full_ends = 0, no_free_end_frames = 0;
+    long moves_started[6] = { 0 }, runs[8] = { 0 }, supplied = 0, level_rises = 0;
+    int max_level = 1, max_score = 0, max_balls = 0;
+    int balls_seen = count_board_balls();
+    long stuck_frames = 0;
+
+    for (frames_done = 1; frames_done <= frames; frames_done++) {
+        if (frames_done % 1000 == 1)
+            alarm(30);
+        script_keys(game);
+        // A game stuck with every end cell taken is given up after a while.
+        if (stuck_frames > 5000)
+            key[KEY_ESC] = 1;
+        int waited_before = null_frames_waited;
+        int action_before = game.action;
+        int level_before = game.level;
+        int score_before = game.score, cleared_before = game.balls_cleared;
+        bool stuck = end_cells_taken();
+        no_free_end_frames += stuck;
+        stuck_frames = stuck ? stuck_frames + 1 : 0;
+
+        run_game_frame(game);
+
+        check(null_frames_waited == waited_before + 1, "frames waited in one frame", null_frames_waited - waited_before);
+        check_board();
+        check_state(game);
+        if (action_before == ACTION_NONE && game.action != ACTION_NONE)
+            moves_started[game.action]++;
+        // Score and balls change together, by one run at most.
+        int ds = game.score - score_before, db = game.balls_cleared - cleared_before;
+        static const int points[8] = { 0, 0, 0, 0, 10, 15, 25, 100 };
+        check(db == 0 || (db >= 4 && db <= 7), "balls removed in one frame", db);
+        check(ds == points[db], "points for the run", ds, db);
+        runs[db]++;
+        // Balls on the board plus balls removed grow only by the supply.
+        int balls_now = count_board_balls() + game.balls_cleared;
+        check(balls_now == balls_seen || balls_now == balls_seen + 1, "balls appeared or vanished", balls_seen, balls_now);
+        supplied += balls_now - balls_seen;
+        balls_seen = balls_now;
+
+        if (game.level > level_before && level_before != 19 && game.level != 19)
+            level_rises++;
+        if (game.level > max_level)
+            max_level = game.level;
+        if (game.score > max_score)
+            max_score = game.score;
+        if (game.balls_cleared > max_balls)
+            max_balls = game.balls_cleared;
+
+        if (!game.running) {
+            if (key[KEY_ESC])
+                esc_ends++;
+            else
+                full_ends++;
+            int waited = null_frames_waited;
+            slide_out();
+            check(null_frames_waited == waited + 241, "slide-out steps", null_frames_waited - waited);
+            null_platform_reset();
+            begin_game(game);
+            games++;
+            stuck_frames = 0;
+            balls_seen = count_board_balls();
+        }
+        if (null_played.size() > 100000)
+            null_played.clear();
+    }
+    alarm(0);
+    frames_done--;
+
+    printf("soak seed %u: %ld frames, %ld games (%ld ended by Esc, %ld by a full board), %ld balls supplied\n",
+           seed_used, frames_done, games, esc_ends, full_ends, supplied);
+    printf("  moves started: right %ld, left %ld, up %ld, down %ld, row %ld\n",
+           moves_started[1], moves_started[2], moves_started[3], moves_started[4], moves_started[5]);
+    printf("  runs removed: 4 x %ld, 5 x %ld, 6 x %ld, 7 x %ld; best game %d points, %d balls\n",
+           runs[4], runs[5], runs[6], runs[7], max_score, max_balls);
+    printf("  level rises: %ld; highest level %d\n", level_rises, max_level);
+    printf("  frames with no free end cell: %ld\n", no_free_end_frames);
+    printf("soak passed\n");
+    return 0;
+}
