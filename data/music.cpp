@@ -17,10 +17,12 @@ struct chord_shape {
     int bass;       // pitch class of the bass note (the root unless "/X")
 };
 
+// Pitch classes of the note letters A..G.
+static const int LETTER_CLASS[7] = { 9, 11, 0, 2, 4, 5, 7 };
+
 // Reads a note letter with its sharp or flat at *p; returns a pitch class.
 static int read_pitch_class(const char *&p)
 {
-    static const int LETTER_CLASS[7] = { 9, 11, 0, 2, 4, 5, 7 };  // A..G
     int pc = LETTER_CLASS[toupper(*p) - 'A'];
     p++;
     if (*p == '#') {
@@ -106,11 +108,6 @@ static std::vector<chord_shape> chords_by_half_bar(const char *chords)
     return halves;
 }
 
-int chord_bars(const char *chords)
-{
-    return (int)chords_by_half_bar(chords).size() / 2;
-}
-
 // The lowest key >= low with pitch class pc.
 static int key_at_or_above(int pc, int low)
 {
@@ -149,7 +146,6 @@ static int metric_accent(int tick)
 
 int add_melody(music_track &track, int start, const char *text, int velocity)
 {
-    static const int LETTER_CLASS[7] = { 9, 11, 0, 2, 4, 5, 7 };
     int t = start;
     const char *p = text;
     while (*p) {
@@ -162,6 +158,7 @@ int add_melody(music_track &track, int start, const char *text, int velocity)
         if (rest) {
             p++;
         } else {
+            // Not wrapped to 0..11: "Cb4" is the B just below C4.
             int pc = LETTER_CLASS[toupper(*p) - 'A'];
             p++;
             if (*p == '#') {

@@ -78,9 +78,6 @@ void add_bass(music_track &track, int start, const char *chords,
 void add_drums(music_track &track, int start, int bars, int key,
                const char *pattern, int velocity);
 
-// Number of chord symbols (bars) in a chords text.
-int chord_bars(const char *chords);
-
 // Writes a format 1 Standard MIDI File: a tempo track, then one track per
 // music_track. Every track ends exactly at length ticks, so a looping player
 // starts again on the beat.
