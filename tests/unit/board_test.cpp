@@ -160,3 +160,20 @@ TEST(Board, BallBehindAMovingBallWaits)
     EXPECT_EQ(board_color[0][1], CELL_RESERVED);
     EXPECT_EQ(board_offset[0][0], 2);
 }
+
+// A middle cell can keep the offset of a ball that a row rotation carried
+// away; the next ball that arrives there, from either half, clears it.
+TEST(Board, ArrivalClearsALeftoverMiddleOffset)
+{
+    for (int from_row : { MIDDLE_ROW - 1, MIDDLE_ROW + 1 }) {
+        SCOPED_TRACE(from_row);
+        clear_board();
+        board_offset[2][MIDDLE_ROW] = 6;
+        board_color[2][from_row] = 3;
+        for (int call = 0; call < 10; call++)
+            settle_balls();
+        EXPECT_EQ(board_color[2][MIDDLE_ROW], 3);
+        EXPECT_EQ(board_offset[2][MIDDLE_ROW], 0);
+        EXPECT_EQ(board_offset[2][from_row], 0);
+    }
+}
