@@ -1,4 +1,4 @@
-// Runs N frames of the game (default 200000) with a fixed key pattern and
+// Runs N frames of the game (default 100000) with a fixed key pattern and
 // prints frames per second and the time of one frame.
 //
 //   bench_frame [N]
@@ -10,7 +10,7 @@
 
 int main(int argc, char **argv)
 {
-    long frames = argc > 1 ? strtol(argv[1], nullptr, 10) : 200000;
+    long frames = argc > 1 ? strtol(argv[1], nullptr, 10) : 100000;
     setup_test_game();
     random_restart();
     null_platform_reset();
