@@ -23,10 +23,10 @@ static float sphere_light(float nx, float ny, float nz)
     if (diffuse < 0) diffuse = 0;
     // reflection of the light about the normal, seen from the front
     float rz = 2 * diffuse * nz - lz;
-    float spec = rz > 0 ? std::pow(rz, 40.0f) : 0.0f;
+    float specular = rz > 0 ? std::pow(rz, 40.0f) : 0.0f;
     float bounce = 0.5f * nx + 0.6f * ny + 0.2f * nz;
     if (bounce < 0) bounce = 0;
-    return 0.10f + 0.62f * diffuse + 0.10f * bounce * bounce + 0.55f * spec;
+    return 0.10f + 0.62f * diffuse + 0.10f * bounce * bounce + 0.55f * specular;
 }
 
 // Draws a shaded sphere of ball colour colour with centre (cx, cy) and

@@ -220,9 +220,9 @@ void draw_title_text(BITMAP *bmp, const char *text, int x, int y, int scale)
             float diffuse = -0.5f * nx - 0.6f * ny + 0.62f * nz;
             if (diffuse < 0) diffuse = 0;
             float rz = 2 * diffuse * nz - 0.62f;
-            float spec = rz > 0 ? std::pow(rz, 16.0f) : 0.0f;
+            float specular = rz > 0 ? std::pow(rz, 16.0f) : 0.0f;
             float fall = (py - top) / height;
-            float v = 0.18f + 0.70f * diffuse * (1.05f - 0.3f * fall) + 0.5f * spec;
+            float v = 0.18f + 0.70f * diffuse * (1.05f - 0.3f * fall) + 0.5f * specular;
             int shade = (int)std::floor(v * (GOLD_COUNT - 1) + ordered_dither(px, py));
             if (shade < 0) shade = 0;
             if (shade > GOLD_COUNT - 1) shade = GOLD_COUNT - 1;
