@@ -20,8 +20,9 @@ struct chord_shape {
 // Pitch classes of the note letters A..G.
 static const int LETTER_CLASS[7] = { 9, 11, 0, 2, 4, 5, 7 };
 
-// Reads a note letter with its sharp or flat at *p; returns a pitch class.
-static int read_pitch_class(const char *&p)
+// Reads a note letter with its sharp or flat at *p; returns its semitone
+// above C, not wrapped: "Cb" is -1, "B#" is 12.
+static int read_note_letter(const char *&p)
 {
     int pc = LETTER_CLASS[toupper(*p) - 'A'];
     p++;
@@ -32,7 +33,13 @@ static int read_pitch_class(const char *&p)
         pc--;
         p++;
     }
-    return (pc + 12) % 12;
+    return pc;
+}
+
+// Reads a note letter with its sharp or flat at *p; returns a pitch class.
+static int read_pitch_class(const char *&p)
+{
+    return (read_note_letter(p) + 12) % 12;
 }
 
 // Parses one chord symbol such as "Am", "G7", "Fmaj7", "C/E".
@@ -159,15 +166,7 @@ int add_melody(music_track &track, int start, const char *text, int velocity)
             p++;
         } else {
             // Not wrapped to 0..11: "Cb4" is the B just below C4.
-            int pc = LETTER_CLASS[toupper(*p) - 'A'];
-            p++;
-            if (*p == '#') {
-                pc++;
-                p++;
-            } else if (*p == 'b') {
-                pc--;
-                p++;
-            }
+            int pc = read_note_letter(p);
             int octave = *p++ - '0';
             pitch = 12 * (octave + 1) + pc;
         }

@@ -252,3 +252,22 @@ std::string farewell_bytes()
                        "\n\r\n\r by EZT "
                        "\n\r\n\r");
 }
+
+::testing::AssertionResult wait_for_frame_loop(const x_server &x)
+{
+    if (!wait_until([&] { return go_text_match(take_screenshot(x)) > 0.95; }, 10))
+        return ::testing::AssertionFailure() << "no start text";
+    double hidden_since = -1;
+    bool loop_running = wait_until([&] {
+        bool hidden = go_text_match(take_screenshot(x)) < 0.5;
+        double t = now_seconds();
+        if (!hidden)
+            hidden_since = -1;
+        else if (hidden_since < 0)
+            hidden_since = t;
+        return hidden && t - hidden_since > 0.45;
+    }, 8, 20);
+    if (!loop_running)
+        return ::testing::AssertionFailure() << "the start text kept flashing";
+    return ::testing::AssertionSuccess();
+}

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "harness.h"
 #include "shell/data_index.h"
 
@@ -62,6 +64,11 @@ int left_bracket_x(const screenshot &shot, int selection);
 // The start text of a game drawn alone on an empty page, and how much of it
 // the shot shows.
 double go_text_match(const screenshot &shot);
+
+// Waits for a game's start text to appear, then for it to stay hidden for
+// longer than one flash: the frame loop has begun. Each failure is reported
+// with its own message.
+::testing::AssertionResult wait_for_frame_loop(const x_server &x);
 
 // The farewell text of the quit item, byte for byte.
 std::string farewell_bytes();

@@ -139,18 +139,8 @@ protected:
     // loop redraws the board area, where the text is, from the backdrop).
     void wait_for_frame_loop()
     {
-        ASSERT_TRUE(wait_until([&] { return go_text_match(shot()) > 0.95; }, 10)) << "no start text";
-        save("game_go");
-        double hidden_since = -1;
-        ASSERT_TRUE(wait_until([&] {
-            bool hidden = go_text_match(shot()) < 0.5;
-            double t = now_seconds();
-            if (!hidden)
-                hidden_since = -1;
-            else if (hidden_since < 0)
-                hidden_since = t;
-            return hidden && t - hidden_since > 0.45;
-        }, 8, 20)) << "the start text kept flashing";
+        ASSERT_TRUE(::wait_for_frame_loop(x));
+        save("game_loop");
     }
 
     void expect_farewell_exit()

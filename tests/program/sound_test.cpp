@@ -224,17 +224,7 @@ protected:
     double reach_frame_loop()
     {
         press_key(x, "Return");
-        EXPECT_TRUE(wait_until([&] { return go_text_match(take_screenshot(x)) > 0.95; }, 10)) << "no start text";
-        double hidden_since = -1;
-        EXPECT_TRUE(wait_until([&] {
-            bool hidden = go_text_match(take_screenshot(x)) < 0.5;
-            double t = now_seconds();
-            if (!hidden)
-                hidden_since = -1;
-            else if (hidden_since < 0)
-                hidden_since = t;
-            return hidden && t - hidden_since > 0.45;
-        }, 8, 20)) << "the start text kept flashing";
+        EXPECT_TRUE(wait_for_frame_loop(x));
         return now_seconds() - started;
     }
 
