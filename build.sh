@@ -5,6 +5,7 @@
 #   sh build.sh bench   install what is missing, build, print the benchmarks
 set -e
 cd "$(dirname "$0")"
+ROOT=$(pwd)
 BUILD=${BUILD:-build}
 JOBS=$(nproc 2>/dev/null || echo 2)
 
@@ -15,7 +16,7 @@ cmake --build "$BUILD" -j "$JOBS"
 case "${1:-run}" in
     run)   cd "$BUILD" && exec ./zentova ;;
     test)  cd "$BUILD" && exec ctest --output-on-failure -j "$JOBS" ;;
-    bench) cd "$BUILD" && for b in bench_*; do [ -x "$b" ] && ./"$b"; done ;;
+    bench) cd "$BUILD" && ./bench_frame && sh "$ROOT/tools/with-display.sh" ./bench_pacing 20 ;;
     build) ;;
     *)     echo "usage: sh build.sh [run|test|bench|build]" >&2; exit 2 ;;
 esac

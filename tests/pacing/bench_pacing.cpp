@@ -1,7 +1,7 @@
 // Runs the game's own frame loop for a while on the real platform layer and
 // prints the frame rate, the frame intervals and the CPU share it took.
 //
-//   cd build && xvfb-run -s "-screen 0 640x480x24" ./bench_pacing [seconds]
+//   cd build && sh ../tools/with-display.sh ./bench_pacing [seconds]
 //
 // Windowed, silent; reads data.dat from the working directory.
 #include <allegro.h>
