@@ -32,13 +32,13 @@ BITMAP *make_panel_picture()
                 continue;
             int c;
             if (in < 1.2f) {
-                c = COLOR_OUTLINE;
+                c = ART_EDGE;
             } else if (in < 4.2f) {
                 // the gold frame, lit along its upper edge
                 float v = 0.85f - 0.45f * (y - top) / (bottom - top) - 0.12f * (in - 1.2f);
                 c = GOLD_FIRST + (int)std::floor(v * (GOLD_COUNT - 1) + ordered_dither(x, y));
             } else if (in < 5.2f) {
-                c = COLOR_OUTLINE;
+                c = ART_EDGE;
             } else {
                 // the plaque: deep teal, a soft glow behind the name
                 float dx = (x - PANEL_W / 2.0f) / 330.0f, dy = (y - 80.0f) / 140.0f;

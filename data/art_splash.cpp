@@ -42,7 +42,7 @@ void draw_framed_text(BITMAP *bmp, FONT *font, const char *text, int x, int y)
     for (int dy = -1; dy <= 1; dy++)
         for (int dx = -1; dx <= 1; dx++)
             if (dx || dy)
-                textout_ex(bmp, font, text, x + dx, y + dy, COLOR_OUTLINE, -1);
+                textout_ex(bmp, font, text, x + dx, y + dy, ART_EDGE, -1);
     textout_ex(bmp, font, text, x, y, COLOR_TEXT, -1);
 }
 

@@ -212,7 +212,7 @@ void draw_title_text(BITMAP *bmp, const char *text, int x, int y, int scale)
             if (d >= radius + edge || px < 0 || py < 0 || px >= bmp->w || py >= bmp->h)
                 continue;
             if (d >= radius) {
-                putpixel(bmp, px, py, COLOR_OUTLINE);
+                putpixel(bmp, px, py, ART_EDGE);
                 continue;
             }
             float t = d / radius;

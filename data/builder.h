@@ -18,7 +18,8 @@ enum {
     BALL_RAMP_FIRST = 112,    // 112-239: 16 shades for each of the 8 balls
     BALL_RAMP_COUNT = 16,
     GREY_FIRST = 240,         // 240-254: neutral greys up to white
-    GREY_COUNT = 15
+    GREY_COUNT = 15,
+    ART_EDGE = 80             // near-black navy edge of the title letters and frames
 };
 
 enum {

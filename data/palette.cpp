@@ -109,6 +109,7 @@ void make_palette(PALETTE pal)
     fill_ramp(pal, 80, 8, spare, 2);
     fill_ramp(pal, 103, 9, spare, 2);
 
+    set_entry(pal, ART_EDGE, 0, 0, 6);             // dark edge of letters and frames
     set_entry(pal, COLOR_GAME_FILL, 4, 6, 15);     // deep night blue
     set_entry(pal, COLOR_OUTLINE_GO, 4, 34, 10);    // "go" green
     set_entry(pal, COLOR_OUTLINE, 56, 20, 0);      // vivid orange: halos, cursor ring, brackets
