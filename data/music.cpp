@@ -190,6 +190,14 @@ int add_melody(music_track &track, int start, const char *text, int velocity)
     return t;
 }
 
+// The chord under sixteenth step of the bar whose first half is
+// halves[first_half]; a rhythm of steps sixteenths covers the whole bar.
+static const chord_shape &chord_at_step(const std::vector<chord_shape> &halves,
+                                        size_t first_half, int step, int steps)
+{
+    return halves[first_half + (step >= steps / 2 ? 1 : 0)];
+}
+
 // Length in sixteenths of the strike at step of a rhythm: the step itself
 // and the '-' that hold it.
 static int strike_length(const char *rhythm, int step)
@@ -211,7 +219,7 @@ void add_chords(music_track &track, int start, const char *chords,
         for (int s = 0; s < steps; s++) {
             if (rhythm[s] != 'x' && rhythm[s] != 'X')
                 continue;
-            const chord_shape &c = halves[h + (s >= steps / 2 ? 1 : 0)];
+            const chord_shape &c = chord_at_step(halves, h, s, steps);
             int accent = rhythm[s] == 'X' ? 12 : 0;
             for (int i = 0; i < c.tone_count; i++) {
                 int pc = (c.root + c.tones[i]) % 12;
@@ -234,7 +242,7 @@ void add_arpeggio(music_track &track, int start, const char *chords,
         for (int s = 0; s < steps; s++) {
             if (rhythm[s] != 'x' && rhythm[s] != 'X')
                 continue;
-            const chord_shape &c = halves[h + (s >= steps / 2 ? 1 : 0)];
+            const chord_shape &c = chord_at_step(halves, h, s, steps);
             // Tones of the chord over two octaves, in ascending order.
             std::vector<int> keys;
             for (int octave = 0; octave < 2; octave++)
@@ -266,7 +274,7 @@ void add_bass(music_track &track, int start, const char *chords,
             char k = rhythm[s];
             if (k == '-' || k == '.')
                 continue;
-            const chord_shape &c = halves[h + (s >= steps / 2 ? 1 : 0)];
+            const chord_shape &c = chord_at_step(halves, h, s, steps);
             int root = key_at_or_above(c.bass, low);
             int key = root;
             if (k == 'o')

@@ -11,10 +11,7 @@
 int main(int argc, char **argv)
 {
     long frames = argc > 1 ? strtol(argv[1], nullptr, 10) : 100000;
-    setup_test_game();
-    random_restart();
-    null_platform_reset();
-    release_game_keys();
+    start_test_program();
     game_state game;
     begin_game(game);
     game.level = 19;   // a busy board: a new ball every 10 frames

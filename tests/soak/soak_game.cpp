@@ -197,10 +197,7 @@ int main(int argc, char **argv)
         key_state = 1;
 
     signal(SIGALRM, stalled);
-    setup_test_game();
-    random_restart();
-    null_platform_reset();
-    release_game_keys();
+    start_test_program();
 
     game_state game;
     begin_game(game);

@@ -122,14 +122,20 @@ inline void collect_sounds(game_run &run, size_t &seen)
         run.sounds.push_back({ run.frame, null_played[seen] });
 }
 
-// A new game from the program's start state: generator at its first
-// number, no key held, nothing played; the set-up has run.
-inline void start_game_run(game_run &run)
+// The program's start state: library and test data ready, generator at
+// its first number, no key held, nothing played.
+inline void start_test_program()
 {
     setup_test_game();
     random_restart();
     null_platform_reset();
     release_game_keys();
+}
+
+// A new game from the program's start state; the set-up has run.
+inline void start_game_run(game_run &run)
+{
+    start_test_program();
     run.frame = 0;
     run.sounds.clear();
     begin_game(run.game);
