@@ -7,10 +7,16 @@
 // A nested "FILE" object holds a count and an object list of its own.
 #include "shell/datafile_check.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "shell/data_index.h"
@@ -18,6 +24,8 @@
 static const long MAX_DATAFILE_BYTES = 256L * 1024 * 1024;
 static const int MAX_NESTING = 8;
 static const int64_t MAX_FONT_GLYPHS = 0x110000;
+// The library keeps a glyph's width and height in 16-bit signed numbers.
+static const int MAX_GLYPH_SIZE = 32767;
 
 // A cursor over one chunk of the file: bytes[pos..end) are left to read.
 struct datafile_reader {
@@ -146,6 +154,7 @@ static bool check_font_contents(datafile_reader &r, std::string &why, const std:
     int ranges = read_u16(r);
     if (ranges == 0)
         return fail(why, where, "font has no character ranges");
+    int font_depth = 0;
     for (int range = 0; range < ranges; range++) {
         if (!need(r, 9, why, where, "font range header"))
             return false;
@@ -156,8 +165,17 @@ static bool check_font_contents(datafile_reader &r, std::string &why, const std:
         if (first < 0 || glyphs < 1 || glyphs > MAX_FONT_GLYPHS)
             return fail(why, where, "font range " + std::to_string(range) + " has a bad character span");
         bool mono = depth == 1 || depth == 255;
+        if (mono)
+            depth = 1;
         if (depth == 0)
             depth = 8;
+        // The library gives a whole font the drawing code of its last
+        // range, so a font that mixes kinds draws one kind as the other.
+        if (range == 0)
+            font_depth = depth;
+        if (depth != font_depth)
+            return fail(why, where, "font mixes ranges of depth " + std::to_string(font_depth) + " and " +
+                        std::to_string(depth) + " (a font's ranges must all be of one kind)");
         int pixel_bytes = mono ? 0 : stored_pixel_bytes(depth);
         if (!mono && pixel_bytes == 0)
             return fail(why, where, "font range " + std::to_string(range) + " has an unknown depth " +
@@ -167,6 +185,9 @@ static bool check_font_contents(datafile_reader &r, std::string &why, const std:
                 return false;
             int w = read_u16(r);
             int h = read_u16(r);
+            if (w > MAX_GLYPH_SIZE || h > MAX_GLYPH_SIZE)
+                return fail(why, where, "font glyph of " + std::to_string(w) + "x" + std::to_string(h) +
+                            " is larger than a font can hold (" + std::to_string(MAX_GLYPH_SIZE) + ")");
             int64_t data = mono ? (int64_t)((w + 7) / 8) * h : (int64_t)w * h * pixel_bytes;
             if (!need(r, data, why, where, "font glyph"))
                 return false;
@@ -398,7 +419,7 @@ bool check_datafile_bytes(const unsigned char *bytes, long size, std::string &wh
     datafile_reader r = { bytes, 0, size };
     uint32_t magic = read_u32(r);
     if (magic == (uint32_t)F_PACK_MAGIC) {
-        why = "the file is packed (compressed); the game reads only unpacked data files";
+        why = "the data is still packed (compressed)";
         return false;
     }
     if (magic != (uint32_t)F_NOPACK_MAGIC) {
@@ -423,34 +444,190 @@ bool check_datafile_bytes(const unsigned char *bytes, long size, std::string &wh
     return true;
 }
 
-bool check_datafile_file(const char *path, std::string &why)
+// Reads the whole of an open file; false with the reason on a read error
+// or when it is far too large.
+static bool read_all(int fd, std::vector<unsigned char> &bytes, std::string &why)
 {
-    FILE *file = fopen(path, "rb");
-    if (!file) {
-        why = std::string("cannot open it: ") + strerror(errno);
-        return false;
-    }
-    std::vector<unsigned char> bytes;
     unsigned char block[65536];
+    bytes.clear();
     for (;;) {
-        size_t got = fread(block, 1, sizeof block, file);
+        ssize_t got = read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            why = std::string("cannot read it: ") + strerror(errno);
+            return false;
+        }
+        if (got == 0)
+            return true;
         bytes.insert(bytes.end(), block, block + got);
         if ((long)bytes.size() > MAX_DATAFILE_BYTES) {
-            fclose(file);
             why = "the file is far too large to be the game's data";
             return false;
         }
-        if (got < sizeof block)
-            break;
     }
-    bool read_error = ferror(file) != 0;
-    int read_errno = errno;
-    fclose(file);
-    if (read_error) {
-        why = std::string("cannot read it: ") + strerror(read_errno);
+}
+
+// Reads a regular file once into memory. It is opened without blocking,
+// so a pipe with no writer cannot stall the game, and anything that is not
+// a regular file (a folder, a pipe, a device) is refused before a read.
+static bool read_regular_file(const char *path, std::vector<unsigned char> &bytes, std::string &why)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::string("cannot open it: ") + strerror(errno);
         return false;
     }
-    return check_datafile_bytes(bytes.data(), (long)bytes.size(), why);
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0;
+    if (!ok)
+        why = std::string("cannot examine it: ") + strerror(errno);
+    else if (S_ISDIR(info.st_mode)) {
+        why = "it is a folder, not a file";
+        ok = false;
+    }
+    else if (!S_ISREG(info.st_mode)) {
+        why = "it is not a regular file (a pipe, a device or a socket)";
+        ok = false;
+    }
+    if (ok)
+        ok = read_all(fd, bytes, why);
+    close(fd);
+    return ok;
+}
+
+// Gives bytes a name the library can open: a sealed memory file reached
+// through /proc/self/fd, so nobody can change it between the check and the
+// load; where the system lacks that, a private temporary file.
+static bool open_memory_file(const unsigned char *bytes, long size, memory_file &file, std::string &why)
+{
+    file.fd = -1;
+    file.temporary = false;
+#ifdef MFD_ALLOW_SEALING
+    file.fd = memfd_create("zentova-data", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (file.fd >= 0) {
+        file.path = "/proc/self/fd/" + std::to_string(file.fd);
+        if (access(file.path.c_str(), R_OK) != 0) {
+            close(file.fd);
+            file.fd = -1;
+        }
+    }
+#endif
+    if (file.fd < 0) {
+        const char *dir = getenv("TMPDIR");
+        std::string name = std::string(dir && dir[0] ? dir : "/tmp") + "/zentova-data-XXXXXX";
+        std::vector<char> buffer(name.begin(), name.end());
+        buffer.push_back(0);
+        file.fd = mkstemp(buffer.data());
+        if (file.fd < 0) {
+            why = std::string("cannot make a private copy of the data for loading: ") + strerror(errno);
+            return false;
+        }
+        file.path = buffer.data();
+        file.temporary = true;
+    }
+    for (long done = 0; done < size;) {
+        ssize_t put = write(file.fd, bytes + done, (size_t)(size - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            why = std::string("cannot make a private copy of the data for loading: ") + strerror(errno);
+            close_memory_file(file);
+            return false;
+        }
+        done += put;
+    }
+#ifdef F_ADD_SEALS
+    if (!file.temporary)
+        fcntl(file.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+#endif
+    return true;
+}
+
+void close_memory_file(memory_file &file)
+{
+    if (file.fd >= 0)
+        close(file.fd);
+    if (file.temporary)
+        unlink(file.path.c_str());
+    file.fd = -1;
+    file.temporary = false;
+}
+
+// Turns a packed file (the library's compressed form) into the unpacked
+// datafile it holds, read through the library's own unpacking reader.
+static bool unpack_datafile(std::vector<unsigned char> &bytes, std::string &why)
+{
+    memory_file file;
+    if (!open_memory_file(bytes.data(), (long)bytes.size(), file, why))
+        return false;
+    PACKFILE *f = pack_fopen(file.path.c_str(), F_READ_PACKED);
+    if (!f) {
+        close_memory_file(file);
+        why = "the packed file cannot be opened for unpacking";
+        return false;
+    }
+    std::vector<unsigned char> image = { 's', 'l', 'h', '.' };
+    unsigned char block[65536];
+    bool too_large = false;
+    for (;;) {
+        long got = pack_fread(block, sizeof block, f);
+        if (got > 0)
+            image.insert(image.end(), block, block + got);
+        if ((long)image.size() > MAX_DATAFILE_BYTES) {
+            too_large = true;
+            break;
+        }
+        if (got < (long)sizeof block)
+            break;
+    }
+    bool read_error = pack_ferror(f) != 0;
+    pack_fclose(f);
+    close_memory_file(file);
+    if (too_large) {
+        why = "the packed file unpacks to far more than the game's data";
+        return false;
+    }
+    if (read_error) {
+        why = "the packed file cannot be unpacked";
+        return false;
+    }
+    bytes.swap(image);
+    return true;
+}
+
+bool read_datafile(const char *path, std::vector<unsigned char> &image, std::string &why)
+{
+    if (!read_regular_file(path, image, why))
+        return false;
+    if (image.size() >= 4 && image[0] == 's' && image[1] == 'l' && image[2] == 'h' && image[3] == '!') {
+        if (!unpack_datafile(image, why))
+            return false;
+        if (!check_datafile_bytes(image.data(), (long)image.size(), why)) {
+            why = "once unpacked, " + why;
+            return false;
+        }
+        return true;
+    }
+    return check_datafile_bytes(image.data(), (long)image.size(), why);
+}
+
+bool check_datafile_file(const char *path, std::string &why)
+{
+    std::vector<unsigned char> image;
+    return read_datafile(path, image, why);
+}
+
+DATAFILE *load_datafile_image(const std::vector<unsigned char> &image, std::string &why)
+{
+    memory_file file;
+    if (!open_memory_file(image.data(), (long)image.size(), file, why))
+        return nullptr;
+    DATAFILE *data = load_datafile(file.path.c_str());
+    close_memory_file(file);
+    if (!data)
+        why = "the library could not load it";
+    return data;
 }
 
 // The kind the game expects at an index, or 0 for an index it never reads.
@@ -467,8 +644,9 @@ static int expected_kind(int index)
     }
 }
 
-// Checks a loaded bitmap: 8-bit, and w x h when a size is asked for.
-static bool check_picture(const DATAFILE &object, int index, int w, int h, std::string &why)
+// Checks a loaded bitmap: 8-bit and not empty. Any size draws safely:
+// the library clips every sprite to the bitmap it is drawn on.
+static bool check_picture(const DATAFILE &object, int index, std::string &why)
 {
     const BITMAP *bmp = (const BITMAP *)object.dat;
     std::string where = "object " + std::to_string(index);
@@ -476,10 +654,50 @@ static bool check_picture(const DATAFILE &object, int index, int w, int h, std::
         return fail(why, where, "picture is not 8-bit");
     if (bmp->w < 1 || bmp->h < 1)
         return fail(why, where, "picture is empty");
-    if (w > 0 && (bmp->w != w || bmp->h != h))
-        return fail(why, where, "picture is " + std::to_string(bmp->w) + "x" + std::to_string(bmp->h) +
-                    ", the game needs " + std::to_string(w) + "x" + std::to_string(h));
     return true;
+}
+
+// True when some event of the piece comes after a pause: a piece that
+// takes no time at all makes the library's player, when looped, start it
+// over and over inside its timer handler without ever returning, which
+// stops the music thread for good and with it the program's exit. The
+// events were checked before loading, so they are walked here unguarded
+// but never past a track's end.
+static bool midi_takes_time(const MIDI *midi)
+{
+    for (int track = 0; track < MIDI_TRACKS; track++) {
+        datafile_reader t = { midi->track[track].data, 0, midi->track[track].data ? midi->track[track].len : 0 };
+        int running_status = 0;
+        while (bytes_left(t) > 0) {
+            uint32_t delta, length;
+            if (!read_midi_number(t, delta) || bytes_left(t) < 1)
+                break;
+            if (delta > 0)
+                return true;
+            int status = read_u8(t);
+            if (status < 0x80) {
+                t.pos--;
+                status = running_status;
+            }
+            if (status < 0xf0) {
+                running_status = status;
+                t.pos += (status >> 4) == 0xc || (status >> 4) == 0xd ? 1 : 2;
+            }
+            else if (status == 0xff) {
+                t.pos++;
+                if (!read_midi_number(t, length))
+                    break;
+                t.pos += (long)length;
+            }
+            else if (read_midi_number(t, length)) {
+                t.pos += (long)length;
+            }
+            else {
+                break;
+            }
+        }
+    }
+    return false;
 }
 
 bool check_game_data(const DATAFILE *data, std::string &why)
@@ -501,12 +719,11 @@ bool check_game_data(const DATAFILE *data, std::string &why)
             why = where + " is a " + kind_name(object.type) + " object, the game needs " + kind_name(kind);
             return false;
         }
-        if (index <= DAT_TILE && !check_picture(object, index, 20, 20, why))
+        if (kind == OBJECT_BITMAP && !check_picture(object, index, why))
             return false;
-        if (index == DAT_SPLASH && !check_picture(object, index, 640, 480, why))
-            return false;
-        if (index == DAT_PANEL_PICTURE && !check_picture(object, index, 0, 0, why))
-            return false;
+        if (index == DAT_GAME_MUSIC && !midi_takes_time((const MIDI *)object.dat))
+            return fail(why, where, "game music takes no time at all (every event at time 0), "
+                        "so it cannot be played in a loop");
         if (index == DAT_PALETTE) {
             if (object.size != (long)sizeof(PALETTE))
                 return fail(why, where, "palette holds " + std::to_string(object.size) +

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/platform.h"
 #include "shell/datafile_check.h"
@@ -54,13 +55,14 @@ void open_game_screen()
 void load_game_data()
 {
     std::string why;
-    if (!check_datafile_file(DATA_FILE_NAME, why)) {
+    std::vector<unsigned char> image;
+    if (!read_datafile(DATA_FILE_NAME, image, why)) {
         std::string text = std::string("cannot use the game data file ") + DATA_FILE_NAME + ": " + why;
         fail_startup(text.c_str());
     }
-    game_data = load_datafile(DATA_FILE_NAME);
+    game_data = load_datafile_image(image, why);
     if (!game_data) {
-        std::string text = std::string("the library could not load the game data file ") + DATA_FILE_NAME;
+        std::string text = std::string("cannot load the game data file ") + DATA_FILE_NAME + ": " + why;
         fail_startup(text.c_str());
     }
     if (!check_game_data(game_data, why)) {
