@@ -6,6 +6,9 @@
 
 #include <allegro.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +93,47 @@ static bytes font_contents()
         for (int p = 0; p < 64; p++)
             b.push_back((p + c) % 3 ? 0 : 103);
     }
+    return b;
+}
+
+// One font range: depth 1 is monochrome (a bit per pixel), 8 and 24 are
+// colour; every glyph w x h.
+static bytes font_range(int depth, int first, int last, int w, int h)
+{
+    bytes b;
+    b.push_back(depth);
+    put32(b, first);
+    put32(b, last);
+    int pixel_bytes = depth == 24 ? 3 : 1;
+    for (int c = first; c <= last; c++) {
+        put16(b, w);
+        put16(b, h);
+        size_t data = depth == 1 ? (size_t)((w + 7) / 8) * h : (size_t)w * h * pixel_bytes;
+        b.insert(b.end(), data, (unsigned char)(c & 0x55));
+    }
+    return b;
+}
+
+// A font made of the given ranges.
+static bytes font_of(const std::vector<bytes> &ranges)
+{
+    bytes b;
+    put16(b, 0);
+    put16(b, (int)ranges.size());
+    for (const bytes &range : ranges)
+        append(b, range);
+    return b;
+}
+
+// A MIDI object with the events of its first track and 31 empty ones.
+static bytes midi_of(const bytes &track)
+{
+    bytes b;
+    put16(b, 96);
+    put32(b, (uint32_t)track.size());
+    append(b, track);
+    for (int t = 1; t < MIDI_TRACKS; t++)
+        put32(b, 0);
     return b;
 }
 
@@ -308,6 +352,22 @@ TEST_F(DatafileCheck, DamagedStructureIsRefusedWithItsReason)
         { "sample of 12 bits", [&](bytes &b) { b[sample + 12 + 1] = 12; }, "depth" },
         { "nested count too large", [&](bytes &b) { set32(b, nested + 12, 2); }, "cut short" },
         { "nested file with stray bytes", [&](bytes &b) { set32(b, nested + 12, 0); }, "stray" },
+        { "font mixing mono and colour", [&](bytes &b) { b = game_datafile(DAT_FONT, OBJECT_FONT,
+              font_of({ font_range(1, 32, 126, 8, 8), font_range(8, 200, 200, 8, 8) })); }, "one kind" },
+        { "font mixing mono and 24-bit", [&](bytes &b) { b = game_datafile(DAT_FONT, OBJECT_FONT,
+              font_of({ font_range(1, 32, 126, 8, 8), font_range(24, 300, 301, 4, 4) })); }, "one kind" },
+        { "font mixing 8-bit and 24-bit", [&](bytes &b) { b = game_datafile(DAT_FONT, OBJECT_FONT,
+              font_of({ font_range(8, 32, 126, 8, 8), font_range(24, 300, 301, 4, 4) })); }, "one kind" },
+        { "font glyphs 65535 wide", [&](bytes &b) { b = game_datafile(DAT_FONT, OBJECT_FONT,
+              font_of({ font_range(1, 32, 126, 65535, 1) })); }, "larger than a font can hold" },
+        { "colour glyph 32768 high", [&](bytes &b) { b = game_datafile(DAT_FONT, OBJECT_FONT,
+              font_of({ font_range(8, 65, 65, 1, 32768) })); }, "larger than a font can hold" },
+        { "nested file holding a mixed font", [&](bytes &b) {
+              bytes inner;
+              put32(inner, 1);
+              append(inner, object_bytes(OBJECT_FONT, font_of({ font_range(1, 32, 126, 8, 8),
+                                                                font_range(8, 200, 200, 8, 8) })));
+              b = game_datafile(DAT_UNUSED_18, DAT_FILE, inner); }, "one kind" },
     };
     for (const damage_case &c : cases) {
         bytes b = game_datafile();
@@ -343,9 +403,7 @@ TEST_F(DatafileCheck, WrongKindOrSizeAtAnIndexIsRefusedAfterLoading)
         { "short palette", DAT_PALETTE, OBJECT_PALETTE, bytes(1000, 1), "1000 bytes" },
         { "palette value above 63", DAT_PALETTE, OBJECT_PALETTE, pale, "entry 17" },
         { "font slot holds a bitmap", DAT_FONT, DAT_BITMAP, bitmap_contents(8, 8, 1), "\"FONT\"" },
-        { "ball 21 wide", DAT_BALL_0 + 3, DAT_BITMAP, bitmap_contents(21, 20, 1), "21x20" },
         { "tile is a sample", DAT_TILE, DAT_SAMPLE, sample_contents(10), "\"BMP \"" },
-        { "small splash", DAT_SPLASH, DAT_BITMAP, bitmap_contents(320, 240, 1), "640x480" },
         { "music is a sample", DAT_MENU_MUSIC, DAT_SAMPLE, sample_contents(10), "\"MIDI\"" },
         { "click is music", DAT_MOVE_SOUND, DAT_MIDI, midi_contents(), "\"SAMP\"" },
         { "panel is data", DAT_PANEL_PICTURE, OBJECT_DATA, bytes(9, 9), "\"BMP \"" },
@@ -418,4 +476,194 @@ TEST_F(DatafileCheck, RandomHeaderDamageNeverReachesTheLoaderUnchecked)
     remove(path.c_str());
     EXPECT_GT(refused, 100);
     printf("random header damage: %d refused, %d loaded\n", refused, loaded);
+}
+
+// Loads b through the same path as the game and runs the kind check.
+static bool load_and_check(const bytes &b, std::string &why)
+{
+    if (!check(b, why))
+        return false;
+    DATAFILE *data = load_datafile_image(b, why);
+    if (!data)
+        return false;
+    bool ok = check_game_data(data, why);
+    unload_datafile(data);
+    return ok;
+}
+
+// Pictures of other sizes, whole fonts of one kind other than the usual,
+// and odd but playable music are all the game's to use.
+TEST_F(DatafileCheck, OddButSafeObjectsAreAccepted)
+{
+    const bytes tail = { 0x60, 0xff, 0x2f, 0x00 };
+    bytes notes, quiet;
+    for (int i = 0; i < 10000; i++)
+        append(notes, { 0x00, 0x90, (unsigned char)(30 + i % 60), 100 });
+    append(notes, tail);
+    for (int i = 0; i < 100; i++)
+        append(quiet, { 0x00, 0x90, (unsigned char)(40 + i % 40), 0 });
+    append(quiet, tail);
+    const kind_case cases[] = {
+        { "ball 21 x 20", DAT_BALL_0 + 3, DAT_BITMAP, bitmap_contents(21, 20, 1), "" },
+        { "tile 40 x 40", DAT_TILE, DAT_BITMAP, bitmap_contents(40, 40, 1), "" },
+        { "splash 320 x 240", DAT_SPLASH, DAT_BITMAP, bitmap_contents(320, 240, 1), "" },
+        { "splash 1 x 1", DAT_SPLASH, DAT_BITMAP, bitmap_contents(1, 1, 1), "" },
+        { "monochrome font", DAT_FONT, OBJECT_FONT, font_of({ font_range(1, 32, 126, 9, 11) }), "" },
+        { "two colour ranges", DAT_FONT, OBJECT_FONT,
+          font_of({ font_range(8, 32, 126, 8, 8), font_range(8, 200, 210, 6, 9) }), "" },
+        { "10,000 notes at once, then a pause", DAT_GAME_MUSIC, DAT_MIDI, midi_of(notes), "" },
+        { "only silent note-ons, then a pause", DAT_GAME_MUSIC, DAT_MIDI, midi_of(quiet), "" },
+        { "menu music that takes no time", DAT_MENU_MUSIC, DAT_MIDI, midi_of({ 0x00, 0xff, 0x2f, 0x00 }), "" },
+    };
+    for (const kind_case &c : cases) {
+        std::string why;
+        EXPECT_TRUE(load_and_check(game_datafile(c.index, c.kind, c.contents), why)) << c.name << ": " << why;
+    }
+}
+
+// Game music is looped: a piece whose every event is at time 0 would be
+// started over and over inside the library's timer handler, so it is
+// refused, whatever the events are.
+TEST_F(DatafileCheck, LoopedMusicThatTakesNoTimeIsRefused)
+{
+    const bytes end = { 0x00, 0xff, 0x2f, 0x00 };
+    bytes notes, sysex = { 0x00, 0xf0, 0x87, 0x68 }, quiet;
+    for (int i = 0; i < 10000; i++)
+        append(notes, { 0x00, 0x90, (unsigned char)(30 + i % 60), 100 });
+    append(notes, end);
+    sysex.insert(sysex.end(), 999, 0x11);
+    sysex.push_back(0xf7);
+    append(sysex, end);
+    for (int i = 0; i < 100; i++)
+        append(quiet, { 0x00, 0x90, (unsigned char)(40 + i % 40), 0 });
+    append(quiet, end);
+    bytes all_ends;
+    put16(all_ends, 96);
+    for (int t = 0; t < MIDI_TRACKS; t++) {
+        put32(all_ends, 4);
+        append(all_ends, end);
+    }
+    const struct { const char *name; bytes contents; } cases[] = {
+        { "all tracks empty", midi_of({}) },
+        { "only end-of-track events", all_ends },
+        { "a tempo, then the end", midi_of({ 0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20, 0x00, 0xff, 0x2f, 0x00 }) },
+        { "10,000 notes at time 0", midi_of(notes) },
+        { "a sysex of 1,000 bytes", midi_of(sysex) },
+        { "silent note-ons only", midi_of(quiet) },
+    };
+    for (const auto &c : cases) {
+        std::string why;
+        EXPECT_FALSE(load_and_check(game_datafile(DAT_GAME_MUSIC, DAT_MIDI, c.contents), why)) << c.name;
+        EXPECT_NE(why.find("object 12: game music takes no time"), std::string::npos) << c.name << ": " << why;
+    }
+}
+
+// Folders, pipes and devices are refused at once, without a read that
+// could wait for a writer.
+TEST_F(DatafileCheck, OnlyRegularFilesAreRead)
+{
+    std::string fifo = temp_path("check_fifo.dat");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string folder = temp_path("check_folder.dat");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const struct { const char *name; std::string path; const char *reason; } cases[] = {
+        { "pipe without a writer", fifo, "not a regular file" },
+        { "folder", folder, "folder" },
+        { "device", "/dev/zero", "not a regular file" },
+    };
+    for (const auto &c : cases) {
+        std::vector<unsigned char> image;
+        std::string why;
+        EXPECT_FALSE(read_datafile(c.path.c_str(), image, why)) << c.name;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why;
+    }
+    remove(fifo.c_str());
+    rmdir(folder.c_str());
+}
+
+// The built data file, packed by the library's packfile writer.
+static bytes packed_copy(const bytes &unpacked)
+{
+    std::string path = temp_path("check_packed.dat");
+    PACKFILE *f = pack_fopen(path.c_str(), F_WRITE_PACKED);
+    if (!f)
+        return bytes();
+    pack_fwrite(unpacked.data() + 4, (long)unpacked.size() - 4, f);
+    pack_fclose(f);
+    std::ifstream in(path, std::ios::binary);
+    bytes b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    remove(path.c_str());
+    return b;
+}
+
+static bytes built_data_file()
+{
+    std::ifstream in(std::string(ZENTOVA_BUILD_DIR) + "/data.dat", std::ios::binary);
+    return bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A packed file unpacks through the library's reader to exactly the file
+// that was packed, and loads with every object the game needs.
+TEST_F(DatafileCheck, PackedFilesAreUnpackedCheckedAndLoaded)
+{
+    bytes good = built_data_file();
+    ASSERT_GT(good.size(), 1000u);
+    bytes packed = packed_copy(good);
+    ASSERT_GT(packed.size(), 12u);
+    ASSERT_EQ(std::string(packed.begin(), packed.begin() + 4), "slh!");
+    std::string path = temp_path("check_packed_in.dat");
+    write_file(path, packed);
+    std::vector<unsigned char> image;
+    std::string why;
+    ASSERT_TRUE(read_datafile(path.c_str(), image, why)) << why;
+    EXPECT_TRUE(image == good);
+    EXPECT_TRUE(load_and_check(image, why)) << why;
+
+    // The same through the library's own tool, when it is installed.
+    if (system("command -v dat >/dev/null 2>&1") == 0) {
+        write_file(path, good);
+        std::string command = "dat -c2 -n0 '" + path + "' >/dev/null 2>&1";
+        ASSERT_EQ(system(command.c_str()), 0);
+        ASSERT_TRUE(read_datafile(path.c_str(), image, why)) << why;
+        EXPECT_TRUE(load_and_check(image, why)) << why;
+    }
+    remove(path.c_str());
+}
+
+// Cuts and byte damage of a packed file: each is refused with a reason or
+// unpacks to a file that passes the check and loads without a crash.
+TEST_F(DatafileCheck, DamagedPackedFilesAreRefusedOrLoadSafely)
+{
+    bytes packed = packed_copy(built_data_file());
+    ASSERT_GT(packed.size(), 1000u);
+    std::string path = temp_path("check_packed_damage.dat");
+    std::vector<bytes> damaged;
+    for (size_t cut = 4; cut < packed.size(); cut += cut < 64 ? 1 : 1999)
+        damaged.push_back(bytes(packed.begin(), packed.begin() + cut));
+    srand(4242);
+    for (int round = 0; round < 150; round++) {
+        bytes b = packed;
+        for (int f = 0; f < 1 + round % 4; f++)
+            b[4 + rand() % (b.size() - 4)] ^= (unsigned char)(1 << (rand() % 8));
+        damaged.push_back(b);
+    }
+    int refused = 0;
+    for (size_t i = 0; i < damaged.size(); i++) {
+        write_file(path, damaged[i]);
+        std::vector<unsigned char> image;
+        std::string why;
+        if (!read_datafile(path.c_str(), image, why)) {
+            EXPECT_FALSE(why.empty());
+            refused++;
+            continue;
+        }
+        DATAFILE *data = load_datafile_image(image, why);
+        ASSERT_NE(data, nullptr) << "damaged packed file " << i << " passed the check but did not load";
+        check_game_data(data, why);
+        unload_datafile(data);
+    }
+    remove(path.c_str());
+    // Every cut loses the end of the file, so every cut is refused.
+    EXPECT_GE(refused, (int)(damaged.size() - 150));
+    printf("damaged packed files: %d of %zu refused\n", refused, damaged.size());
 }
