@@ -25,7 +25,10 @@ passes=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; passes=$((passes + 1)); }
 
+tree_before=$(git status --porcelain 2>/dev/null || true)
 sh build.sh deb >/dev/null
+[ "$(git status --porcelain 2>/dev/null || true)" = "$tree_before" ] \
+    && pass "the package build left the source tree as it was" || fail "the package build changed the source tree"
 sh build.sh build >/dev/null
 debs=(build/zentova_*_*.deb)
 [ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: not exactly one package: ${debs[*]}"; exit 1; }
