@@ -1,5 +1,6 @@
 // make_data DIR: builds the game's data from this project's code and
-// writes DIR/data.dat, DIR/game.mid and DIR/menu.mid.
+// writes DIR/data.dat, DIR/game.mid and DIR/menu.mid, and the desktop
+// icons DIR/zentova-48.png, -64 and -128 beside them.
 #include <allegro.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 
 #include "data/datafile_writer.h"
+#include "data/icon.h"
 
 int main(int argc, char **argv)
 {
@@ -21,6 +23,10 @@ int main(int argc, char **argv)
     set_color_depth(8);
     if (write_game_data(argv[1]) != 0) {
         std::fprintf(stderr, "make_data: could not write the game data into %s\n", argv[1]);
+        return 1;
+    }
+    if (write_icons(argv[1]) != 0) {
+        std::fprintf(stderr, "make_data: could not write the icons into %s\n", argv[1]);
         return 1;
     }
     return 0;
