@@ -17,8 +17,13 @@ void platform_hold_signals();
 // order, with status 128 + the signal's number.
 void platform_catch_signals();
 
-// Opens the window's close button, sets its title and reports a lost
-// display (one line, status 1). Call after the graphics mode is set.
+// Keeps the game's window from showing the library's first, unfinished
+// picture while the graphics mode is set. Call just before set_gfx_mode.
+void platform_prepare_window();
+
+// Shows the window black, opens its close button, sets its title and
+// reports a lost display (one line, status 1). Call after the graphics
+// mode is set.
 void platform_init_window(const char *title);
 
 // Restarts the frame clock, so that the next frame is one period from now.

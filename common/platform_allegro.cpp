@@ -141,8 +141,32 @@ void platform_catch_signals()
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+// The library's mode set shows its first picture through a colour table it
+// has not filled yet: one random colour over the whole screen for about
+// 30 ms. Its drawing window stays unmapped until then; the black window
+// frame around it is all that shows.
+void platform_prepare_window()
+{
+#ifdef PLATFORM_X11
+    if (_xwin.display && _xwin.window) {
+        XLOCK();
+        XUnmapWindow(_xwin.display, _xwin.window);
+        XUNLOCK();
+    }
+#endif
+}
+
 void platform_init_window(const char *title)
 {
+#ifdef PLATFORM_X11
+    clear_bitmap(screen);
+    if (_xwin.display && _xwin.window) {
+        XLOCK();
+        XMapWindow(_xwin.display, _xwin.window);
+        XFlush(_xwin.display);
+        XUNLOCK();
+    }
+#endif
     set_window_title(title);
     set_close_button_callback(on_close_button);
 #ifdef PLATFORM_X11
