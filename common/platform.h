@@ -7,12 +7,29 @@
 
 #include <allegro.h>
 
-// Opens the window's close button and sets its title. Call after the
-// graphics mode is set.
+// Blocks the signals that end the game (SIGTERM, SIGINT, SIGHUP, SIGQUIT)
+// so that the library's threads, started next, inherit the block. Call
+// before the library is started.
+void platform_hold_signals();
+
+// Catches those signals (after the library installed its own handlers) and
+// lets them reach this thread again: the next wait then ends the program in
+// order, with status 128 + the signal's number.
+void platform_catch_signals();
+
+// Keeps the game's window from showing the library's first, unfinished
+// picture while the graphics mode is set. Call just before set_gfx_mode.
+void platform_prepare_window();
+
+// Shows the window black, opens its close button, sets its title and
+// reports a lost display (one line, status 1). Call after the graphics
+// mode is set.
 void platform_init_window(const char *title);
 
 // Restarts the frame clock, so that the next frame is one period from now.
 void platform_start_frames();
+
+// Every wait below first sends what was drawn on screen to the display.
 
 // Waits for the next frame deadline of the steady 60 Hz frame clock.
 void platform_wait_frame();
@@ -35,5 +52,6 @@ void platform_play_midi(int object, int loop);
 void platform_stop_midi();
 
 // True once the window's close button was pressed. The waiting functions
-// above already end the program through quit_program() when it is.
+// above already end the program through quit_program() when it is, and
+// through end_on_signal() when an ending signal came.
 bool platform_close_requested();

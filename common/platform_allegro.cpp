@@ -1,29 +1,49 @@
 // The platform layer of the real game: frame pacing, rests and palette
-// fades on the monotonic clock, sound through the library, and the window's
-// close button.
+// fades on the monotonic clock, sound through the library, the window's
+// close button, the ending signals and a lost display.
 //
 // The library's vsync() does not wait for a retrace under X11 (it follows a
 // simulated 70 Hz counter sampled by a timer thread, so its rate depends on
 // which timers happen to be installed). The game counts everything in
 // frames, so frames are paced here against absolute deadlines of a steady
-// 60 Hz clock instead; nothing busy-waits.
+// 60 Hz clock instead; nothing busy-waits, and every wait sleeps once per
+// frame period (or once per fade step) at most.
+//
+// Under X11 the library sends what was drawn on screen from its background
+// thread about every 10 ms, so frames would reach the display 10 or 20 ms
+// apart; every wait therefore first sends the finished picture at once.
 #include "common/platform.h"
 
-#include <ctime>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <ctime>
 
+#include <pthread.h>
+#include <unistd.h>
+
+#if defined(ALLEGRO_UNIX) && defined(ALLEGRO_WITH_XWINDOWS)
+#include <xalleg.h>
+#define PLATFORM_X11 1
+#endif
+
+#include "common/frame_clock.h"
 #include "shell/globals.h"
 #include "shell/shell.h"
 
-static const int64_t NSEC = 1000000000;
+static const int64_t NSEC = FRAME_CLOCK_NSEC;
 static const int FRAME_HZ = 60;      // the refresh of a 640 x 480 display
 static const int FADE_HZ = 70;       // the step clock of the library's fades
-static const int POLL_MS = 10;       // longest sleep before looking at the close flag
+static const int64_t FRAME_PERIOD = NSEC / FRAME_HZ;
 
-static volatile int close_requested = 0;
+// The signals that end the program in order, like the close button.
+static const int ENDING_SIGNALS[] = { SIGTERM, SIGINT, SIGHUP, SIGQUIT };
+
+static volatile sig_atomic_t close_requested = 0;
+static volatile sig_atomic_t ending_signal = 0;
 
 static int64_t frame_clock_start;    // time of frame 0
-static int64_t frames_since_start;   // deadline of the next frame is start + n / 60 s
+static int64_t frames_since_start;   // the next frame is due at start + n / 60 s
 
 static int64_t now_ns()
 {
@@ -32,31 +52,39 @@ static int64_t now_ns()
     return (int64_t)ts.tv_sec * NSEC + ts.tv_nsec;
 }
 
-// Ends the program the way the menu's quit item does, once the close
-// button was pressed. Called from every wait.
-static void check_close()
+// Sends what was drawn on screen to the display server now.
+static void deliver_picture()
 {
+#ifdef PLATFORM_X11
+    if (_xwin.display) {
+        XLOCK();
+        XFlush(_xwin.display);
+        XUNLOCK();
+    }
+#endif
+}
+
+// Ends the program once a signal or the close button asked for it: the
+// signal with status 128 + its number, the close button the way the menu's
+// quit item does. Called by every wait, so the release never runs in the
+// middle of drawing.
+static void check_requests()
+{
+    if (ending_signal)
+        end_on_signal(ending_signal);
     if (close_requested)
         quit_program();
 }
 
-// Sleeps until the monotonic time deadline (ns), in slices short enough to
-// answer the close button promptly.
+// Sleeps once until the monotonic time deadline (ns); a signal cuts the
+// sleep short and is acted on at once.
 static void sleep_until(int64_t deadline)
 {
-    for (;;) {
-        check_close();
-        int64_t now = now_ns();
-        if (now >= deadline)
-            return;
-        int64_t wake = deadline;
-        if (wake - now > POLL_MS * 1000000LL)
-            wake = now + POLL_MS * 1000000LL;
-        timespec ts;
-        ts.tv_sec = (time_t)(wake / NSEC);
-        ts.tv_nsec = (long)(wake % NSEC);
-        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
-    }
+    timespec ts;
+    ts.tv_sec = (time_t)(deadline / NSEC);
+    ts.tv_nsec = (long)(deadline % NSEC);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR)
+        check_requests();
 }
 
 // Runs on the library's background thread: only note the request.
@@ -65,10 +93,85 @@ static void on_close_button()
     close_requested = 1;
 }
 
+// Runs on whichever thread got the signal: only note it.
+static void on_ending_signal(int signal_number)
+{
+    ending_signal = signal_number;
+}
+
+#ifdef PLATFORM_X11
+// Called by Xlib on whichever thread found the display gone; it must not
+// return. The library cannot be released without its display, so this says
+// so in one line and ends the process at once.
+static int on_display_lost(Display *)
+{
+    static const char text[] = "zentova: the connection to the display was lost\n";
+    ssize_t ignored = write(2, text, sizeof text - 1);
+    (void)ignored;
+    _exit(1);
+}
+#endif
+
+// Blocks the ending signals in this thread, so that the threads the library
+// starts inherit the block and the signals reach the game's own thread.
+void platform_hold_signals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : ENDING_SIGNALS)
+        sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+// Takes the ending signals over from the library's own handlers and lets
+// them in again. A write to a display that went away then fails instead of
+// killing the process, and the lost display is reported.
+void platform_catch_signals()
+{
+    struct sigaction action = {};
+    action.sa_handler = on_ending_signal;
+    sigemptyset(&action.sa_mask);
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : ENDING_SIGNALS) {
+        sigaction(s, &action, nullptr);
+        sigaddset(&set, s);
+    }
+    signal(SIGPIPE, SIG_IGN);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// The library's mode set shows its first picture through a colour table it
+// has not filled yet: one random colour over the whole screen for about
+// 30 ms. Its drawing window stays unmapped until then; the black window
+// frame around it is all that shows.
+void platform_prepare_window()
+{
+#ifdef PLATFORM_X11
+    if (_xwin.display && _xwin.window) {
+        XLOCK();
+        XUnmapWindow(_xwin.display, _xwin.window);
+        XUNLOCK();
+    }
+#endif
+}
+
 void platform_init_window(const char *title)
 {
+#ifdef PLATFORM_X11
+    clear_bitmap(screen);
+    if (_xwin.display && _xwin.window) {
+        XLOCK();
+        XMapWindow(_xwin.display, _xwin.window);
+        XFlush(_xwin.display);
+        XUNLOCK();
+    }
+#endif
     set_window_title(title);
     set_close_button_callback(on_close_button);
+#ifdef PLATFORM_X11
+    XSetIOErrorHandler(on_display_lost);
+#endif
     platform_start_frames();
 }
 
@@ -78,48 +181,71 @@ void platform_start_frames()
     frames_since_start = 0;
 }
 
-// Waits for the next deadline of the 60 Hz frame clock. When the program
-// has been away from the clock for more than a few frames (a fade, a rest,
-// a slow machine), the clock restarts instead of rushing to catch up.
+// Sends the finished frame and waits for the next deadline of the 60 Hz
+// frame clock. When the program has been away from the clock for more than
+// a few frames (a fade, a rest, a slow machine), the clock restarts instead
+// of rushing to catch up.
 void platform_wait_frame()
 {
+    deliver_picture();
+    check_requests();
     frames_since_start++;
-    int64_t deadline = frame_clock_start + frames_since_start * NSEC / FRAME_HZ;
-    if (now_ns() - deadline > 4 * NSEC / FRAME_HZ) {
+    int64_t deadline = frame_deadline(frame_clock_start, frames_since_start, FRAME_HZ);
+    if (frame_clock_should_restart(now_ns(), deadline, FRAME_HZ)) {
         platform_start_frames();
-        check_close();
         return;
     }
     sleep_until(deadline);
+    check_requests();
+}
+
+// Sleeps in steps of one frame period, so the close button is answered
+// within a frame.
+static void rest_until(int64_t end)
+{
+    for (;;) {
+        check_requests();
+        int64_t now = now_ns();
+        if (now >= end)
+            return;
+        sleep_until(end - now > FRAME_PERIOD ? now + FRAME_PERIOD : end);
+    }
 }
 
 void platform_rest(int ms)
 {
-    sleep_until(now_ns() + (int64_t)ms * 1000000);
+    deliver_picture();
+    rest_until(now_ns() + (int64_t)ms * 1000000);
 }
 
 // Fades the whole palette from one palette to another, as the library's
-// own fades do: step c = ticks * speed / 2 of 64, on a 70 Hz tick.
+// own fades do: step c = ticks * speed / 2 of 64, on a 70 Hz tick. Sleeps
+// only to the ticks on which the step changes.
 static void fade_between(const RGB *from, const RGB *to, int speed)
 {
+    if (speed < 1)
+        speed = 1;
     if (speed < 64) {
         PALETTE step;
         int64_t start = now_ns();
-        int last = -1;
-        for (int tick = 0;; tick++) {
+        int tick = 0;
+        for (;;) {
             int c = tick * speed / 2;
             if (c >= 64)
                 break;
-            if (c != last) {
-                fade_interpolate(from, to, step, c, 0, 255);
-                set_palette_range(step, 0, 255, FALSE);
-                last = c;
-            }
-            sleep_until(start + (int64_t)(tick + 1) * NSEC / FADE_HZ);
+            fade_interpolate(from, to, step, c, 0, 255);
+            set_palette_range(step, 0, 255, FALSE);
+            deliver_picture();
+            check_requests();
+            while ((tick + 1) * speed / 2 == c)
+                tick++;
+            tick++;
+            sleep_until(start + (int64_t)tick * NSEC / FADE_HZ);
         }
     }
     set_palette_range(to, 0, 255, FALSE);
-    check_close();
+    deliver_picture();
+    check_requests();
 }
 
 void platform_fade_in(const RGB *palette, int speed)
@@ -139,10 +265,13 @@ void platform_set_palette(const RGB *palette)
     set_palette_range(palette, 0, 255, FALSE);
 }
 
+// Looks for a key once per frame period.
 int platform_wait_key()
 {
+    deliver_picture();
     while (!keypressed())
-        platform_rest(POLL_MS);
+        rest_until(now_ns() + FRAME_PERIOD);
+    check_requests();
     return readkey();
 }
 

@@ -16,6 +16,9 @@ void null_platform_reset()
     null_key_queue.clear();
 }
 
+void platform_hold_signals() {}
+void platform_catch_signals() {}
+void platform_prepare_window() {}
 void platform_init_window(const char *) {}
 void platform_start_frames() {}
 void platform_wait_frame() { null_frames_waited++; }

@@ -13,7 +13,9 @@ int main()
     screen_h = 480;
     color_depth = 8;
 
+    platform_hold_signals();
     start_library();
+    platform_catch_signals();
     open_game_screen();
     install_game_sound();
     load_game_data();

@@ -1,4 +1,5 @@
-// Shutdown, and the quit item's way out with its farewell text.
+// Shutdown, the quit item's way out with its farewell text, and the way
+// out for a signal that ends the game.
 #include <allegro.h>
 #include <cstdio>
 #include <cstdlib>
@@ -31,4 +32,10 @@ void quit_program()
     fwrite(FAREWELL_TEXT, 1, sizeof FAREWELL_TEXT - 1, stdout);
     fflush(stdout);
     exit(1);
+}
+
+void end_on_signal(int signal_number)
+{
+    release_everything();
+    exit(128 + signal_number);
 }
