@@ -13,9 +13,10 @@
 //        52-59  A''         the last A, climbing to the top of the piece
 //        60-63  turnaround  a running phrase back into A
 //
-// The lead is an ocarina an octave below the written tune, and the marimba
-// and piano stay below about 1.2 kHz: the match beep (1568 Hz) and the move
-// clicks (0.95-2.4 kHz) sound above the music rather than inside it.
+// The lead is an ocarina an octave below the written tune, soft and nearly
+// free of overtones; it, the marimba and the piano keep their notes below
+// about 1 kHz, so the match beep (1568 Hz) and the move clicks
+// (0.95-2.4 kHz) sound above the music rather than inside it.
 #include "data/music_score.h"
 #include "data/sound_data.h"
 
@@ -127,8 +128,8 @@ static void dynamics(std::vector<music_track> &tracks, int from, int to, int per
 
 std::vector<uint8_t> make_game_music()
 {
-    music_track lead = { "Lead", 0, GM_OCARINA, 38, 64, {} };
-    music_track piano = { "Piano", 1, GM_PIANO, 50, 44, {} };
+    music_track lead = { "Lead", 0, GM_OCARINA, 34, 64, {} };
+    music_track piano = { "Piano", 1, GM_PIANO, 46, 44, {} };
     music_track marimba = { "Marimba", 2, GM_MARIMBA, 52, 86, {} };
     music_track bass = { "Bass", 3, GM_FINGER_BASS, 66, 64, {} };
     music_track drums = { "Drums", DRUM_CHANNEL, -1, 66, 64, {} };
@@ -204,7 +205,7 @@ std::vector<uint8_t> make_game_music()
     dynamics(tracks, 32, 40, 90);
     dynamics(tracks, 40, 44, 75);
     dynamics(tracks, 44, 52, 105);
-    dynamics(tracks, 52, 60, 120);
+    dynamics(tracks, 52, 60, 115);
     dynamics(tracks, 60, 64, 108);
     return write_midi_file(tracks, 150, 64 * BAR);
 }

@@ -56,7 +56,7 @@ sample_data make_match_sample()
 
 // The move click: 40 ms of a small wood block, a 1.9 kHz knock with an
 // inharmonic overtone and a breath of noise for the tap; the knock rings
-// for about 10 ms, long enough to be heard over the music. Played at 1250, 1000 and 500 it is a higher tick, the
+// for about 20 ms, long enough to be heard over the music. Played at 1250, 1000 and 500 it is a higher tick, the
 // plain tock and a deeper knock.
 sample_data make_move_sample()
 {
@@ -70,10 +70,10 @@ sample_data make_move_sample()
         noise_state = noise_state * 1664525u + 1013904223u;
         double noise = ((double)(noise_state >> 8) / 8388608.0) - 1.0;
         smoothed += 0.35 * (noise - smoothed);          // takes the hiss off
-        double v = 1.00 * std::exp(-t / 0.0110) * std::sin(TWO_PI * knock * t)
-                 + 0.40 * std::exp(-t / 0.0035) * std::sin(TWO_PI * knock * 2.53 * t)
+        double v = 1.00 * std::exp(-t / 0.0200) * std::sin(TWO_PI * knock * t)
+                 + 0.30 * std::exp(-t / 0.0035) * std::sin(TWO_PI * knock * 2.53 * t)
                  + 0.30 * std::exp(-t / 0.0015) * smoothed
-                 + 0.30 * std::exp(-t / 0.0120) * std::sin(TWO_PI * knock * 0.5 * t);
+                 + 0.22 * std::exp(-t / 0.0120) * std::sin(TWO_PI * knock * 0.5 * t);
         signal[i] = v * edge_envelope(i, count, SAMPLE_RATE / 2000 + 1, SAMPLE_RATE * 10 / 1000);
     }
     return to_sample(signal, 30000.0);
