@@ -56,8 +56,8 @@ sample_data make_match_sample()
 
 // The move click: 40 ms of a small wood block, a 1.9 kHz knock with an
 // inharmonic overtone and a breath of noise for the tap; the knock rings
-// for about 20 ms, long enough to be heard over the music. Played at 1250, 1000 and 500 it is a higher tick, the
-// plain tock and a deeper knock.
+// for about 20 ms, long enough to be heard over the music. Played at 1250,
+// 1000 and 500 it is a higher tick, the plain tock and a deeper knock.
 sample_data make_move_sample()
 {
     const double knock = 1900.0;
