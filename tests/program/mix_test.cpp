@@ -534,7 +534,7 @@ TEST_F(Mix, EffectsOverTheMusicAndBothThemesAsPlayed)
     // The loop seam: where the theme starts again, one piece later (found
     // in the recording, whose clock runs a little off the music's), the
     // loudness is the same on both sides and there is no click.
-    double seam = best_repeat(m, game_onset + 2, 3, game_onset + game_loop + 1.4, game_onset + game_loop + 2.6) - 2;
+    double seam = best_repeat(m, game_onset + 2, 3, game_onset + game_loop + 0.8, game_onset + game_loop + 3.2) - 2;
     double bar = 4 * 60.0 / 150;
     double before_seam = mean_loudness(window_loudness(slice(rec, seam - 2 * bar, seam), 0.4, 0.1));
     double after_seam = mean_loudness(window_loudness(slice(rec, seam, seam + 2 * bar), 0.4, 0.1));

@@ -1,9 +1,10 @@
 // The game's music and sound effects: the two themes are well-formed
 // Standard MIDI Files that the library loads, of the right length, the game
-// theme loops on a bar line with every note released, every instrument and
-// drum they use is in the patch set the build puts beside the game, the
-// samples start and end in silence without pops, and the key sequence the
-// recording test plays makes a match with its four beeps.
+// theme loops on a bar line with every note released and its tune running
+// on over the seam, every instrument and drum they use is in the patch set
+// the build puts beside the game, the samples start and end in silence
+// without pops, and the key sequence the recording test plays makes a match
+// with its four beeps.
 #include <gtest/gtest.h>
 
 #include <allegro.h>
