@@ -200,10 +200,10 @@ std::vector<uint8_t> make_game_music()
     // Section by section: A mezzo-forte, A' and B' fuller, B and the break
     // softer, C softest and C' building, the last A loudest.
     dynamics(tracks, 8, 16, 110);
-    dynamics(tracks, 16, 24, 82);
-    dynamics(tracks, 24, 32, 70);
-    dynamics(tracks, 32, 40, 90);
-    dynamics(tracks, 40, 44, 75);
+    dynamics(tracks, 16, 24, 76);
+    dynamics(tracks, 24, 32, 62);
+    dynamics(tracks, 32, 40, 86);
+    dynamics(tracks, 40, 44, 70);
     dynamics(tracks, 44, 52, 105);
     dynamics(tracks, 52, 60, 115);
     dynamics(tracks, 60, 64, 108);
