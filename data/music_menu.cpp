@@ -1,5 +1,6 @@
-// The menu theme: F major, 120 beats a minute, 22 bars and a beat (44.5 s),
-// played once when the menu first appears, ending on a held F major chord.
+// The menu theme: F major, 120 beats a minute, 23 bars and a half (47 s),
+// played once when the menu first appears, ending on an F major chord that
+// rings for two bars and dies away before the piece ends.
 //
 //   bars  0-1   intro    marimba and piano
 //         2-9   A        vibraphone tune, light drums
@@ -29,7 +30,7 @@ static const char *TUNE_B =
 
 static const char *TUNE_END =
     "A5:3 G5:1 F5:2 C5:2 F5:4 A5:4 | G5:3 F5:1 E5:2 C5:2 E5:4 G5:4 |"
-    "F5:2 G5:2 A5:2 Bb5:2 C6:4 E6:4 | F6:16_";
+    "F5:2 G5:2 A5:2 Bb5:2 C6:4 E6:4 | F6:32_";
 
 // Adds the tune of one section and checks it fills exactly its bars.
 static void tune(music_track &vibes, int bar, const char *text, int bars)
@@ -50,11 +51,11 @@ static void light_groove(music_track &drums, int bar, int bars, const char *hats
 
 std::vector<uint8_t> make_menu_music()
 {
-    music_track vibes = { "Vibraphone", 0, GM_VIBRAPHONE, 94, 64, {} };
-    music_track piano = { "Piano", 1, GM_PIANO, 72, 40, {} };
-    music_track marimba = { "Marimba", 2, GM_MARIMBA, 78, 88, {} };
-    music_track bass = { "Bass", 3, GM_FINGER_BASS, 94, 64, {} };
-    music_track drums = { "Drums", DRUM_CHANNEL, -1, 82, 64, {} };
+    music_track vibes = { "Vibraphone", 0, GM_VIBRAPHONE, 66, 64, {} };
+    music_track piano = { "Piano", 1, GM_PIANO, 50, 40, {} };
+    music_track marimba = { "Marimba", 2, GM_MARIMBA, 55, 88, {} };
+    music_track bass = { "Bass", 3, GM_FINGER_BASS, 66, 64, {} };
+    music_track drums = { "Drums", DRUM_CHANNEL, -1, 58, 64, {} };
 
     const char *comp = "x-..x-..x-..x-x.";
     const char *walk = "r--5--o-r--3--5-";
@@ -81,19 +82,24 @@ std::vector<uint8_t> make_menu_music()
     add_drums(drums, 17 * BAR, 1, DRUM_OPEN_HAT, "..............x.", 54);
 
     // Ending, bars 18-21: the opening phrase, then one held chord.
-    tune(vibes, 18, TUNE_END, 4);
+    tune(vibes, 18, TUNE_END, 5);
     add_chords(piano, 18 * BAR, END_CHORDS, comp, 57, 58);
     add_arpeggio(marimba, 18 * BAR, END_CHORDS, "x.x.x.x.x.x.x.x.", 65, 50);
     add_bass(bass, 18 * BAR, END_CHORDS, walk, 36, 86);
     light_groove(drums, 18, 3, "x.x.x.x.x.x.x.x.");
-    // The last chord rings for the whole bar and the piece ends a beat
-    // later, so that it has died away when the player stops.
-    add_chords(piano, 21 * BAR, "F", "x---------------", 57, 66);
+    // The last chord: piano, marimba and vibraphone struck together and left
+    // to ring for two bars, a low piano octave under them; the bass plucks
+    // the root for a beat only, as its patch would hold on at full level.
+    // The piece ends half a bar after the chord is released, so the release
+    // dies away inside the piece and nothing is cut off.
+    add_chords(piano, 21 * BAR, "F", "x-------------------------------", 57, 66);
+    add_melody(piano, 21 * BAR, "F2:32", 56);
+    add_melody(piano, 21 * BAR, "F3:32", 52);
     add_chords(marimba, 21 * BAR, "F", "x---------------", 65, 64);
-    add_bass(bass, 21 * BAR, "F", "r---------------", 36, 92);
+    add_bass(bass, 21 * BAR, "F", "r---............", 36, 92);
     add_drums(drums, 21 * BAR, 1, DRUM_CRASH, "X...............", 70);
     add_drums(drums, 21 * BAR, 1, DRUM_KICK, "X...............", 84);
 
     std::vector<music_track> tracks = { vibes, piano, marimba, bass, drums };
-    return write_midi_file(tracks, 120, 22 * BAR + BAR / 4);
+    return write_midi_file(tracks, 120, 23 * BAR + BAR / 2);
 }

@@ -27,7 +27,7 @@ const int GM_PIANO = 0;
 const int GM_VIBRAPHONE = 11;
 const int GM_MARIMBA = 12;
 const int GM_FINGER_BASS = 33;
-const int GM_SQUARE_LEAD = 80;
+const int GM_OCARINA = 79;
 
 const int DRUM_KICK = 36;
 const int DRUM_SNARE = 38;

@@ -35,8 +35,9 @@ static sample_data to_sample(const std::vector<double> &signal, double peak)
 
 // The match beep: 65 ms of a bright bell on G6 (1568 Hz), partials at the
 // bell ratios 1, 2.76 and 5.40 dying away faster than the fundamental, and
-// a soft octave below for body. It is over well before the next beep of a
-// fanfare, 83 ms later.
+// a soft octave below for body. The fundamental rings on through most of
+// the sound, so the beep carries over the music at its peak level, and it
+// is over before the next beep of a fanfare, 83 ms later.
 sample_data make_match_sample()
 {
     const double base = 1568.0;
@@ -44,23 +45,23 @@ sample_data make_match_sample()
     std::vector<double> signal(count);
     for (int i = 0; i < count; i++) {
         double t = (double)i / SAMPLE_RATE;
-        double v = 1.00 * std::exp(-t / 0.030) * std::sin(TWO_PI * base * t)
-                 + 0.35 * std::exp(-t / 0.012) * std::sin(TWO_PI * base * 2.76 * t)
+        double v = 1.00 * std::exp(-t / 0.060) * std::sin(TWO_PI * base * t)
+                 + 0.25 * std::exp(-t / 0.015) * std::sin(TWO_PI * base * 2.76 * t)
                  + 0.12 * std::exp(-t / 0.006) * std::sin(TWO_PI * base * 5.40 * t)
-                 + 0.25 * std::exp(-t / 0.025) * std::sin(TWO_PI * base * 0.5 * t);
+                 + 0.18 * std::exp(-t / 0.040) * std::sin(TWO_PI * base * 0.5 * t);
         signal[i] = v * edge_envelope(i, count, SAMPLE_RATE * 2 / 1000, SAMPLE_RATE * 15 / 1000);
     }
     return to_sample(signal, 30000.0);
 }
 
-// The move click: 30 ms of a small wood block, a 1.9 kHz knock with an
-// inharmonic overtone and a breath of noise for the tap, decaying within a
-// few milliseconds. Played at 1250, 1000 and 500 it is a higher tick, the
-// plain tock and a deeper knock.
+// The move click: 40 ms of a small wood block, a 1.9 kHz knock with an
+// inharmonic overtone and a breath of noise for the tap; the knock rings
+// for about 20 ms, long enough to be heard over the music. Played at 1250,
+// 1000 and 500 it is a higher tick, the plain tock and a deeper knock.
 sample_data make_move_sample()
 {
     const double knock = 1900.0;
-    const int count = SAMPLE_RATE * 30 / 1000;
+    const int count = SAMPLE_RATE * 40 / 1000;
     std::vector<double> signal(count);
     uint32_t noise_state = 12345;
     double smoothed = 0.0;
@@ -69,11 +70,11 @@ sample_data make_move_sample()
         noise_state = noise_state * 1664525u + 1013904223u;
         double noise = ((double)(noise_state >> 8) / 8388608.0) - 1.0;
         smoothed += 0.35 * (noise - smoothed);          // takes the hiss off
-        double v = 1.00 * std::exp(-t / 0.0060) * std::sin(TWO_PI * knock * t)
-                 + 0.40 * std::exp(-t / 0.0030) * std::sin(TWO_PI * knock * 2.53 * t)
+        double v = 1.00 * std::exp(-t / 0.0200) * std::sin(TWO_PI * knock * t)
+                 + 0.30 * std::exp(-t / 0.0035) * std::sin(TWO_PI * knock * 2.53 * t)
                  + 0.30 * std::exp(-t / 0.0015) * smoothed
-                 + 0.30 * std::exp(-t / 0.0090) * std::sin(TWO_PI * knock * 0.5 * t);
-        signal[i] = v * edge_envelope(i, count, SAMPLE_RATE / 2000 + 1, SAMPLE_RATE * 8 / 1000);
+                 + 0.22 * std::exp(-t / 0.0120) * std::sin(TWO_PI * knock * 0.5 * t);
+        signal[i] = v * edge_envelope(i, count, SAMPLE_RATE / 2000 + 1, SAMPLE_RATE * 10 / 1000);
     }
     return to_sample(signal, 30000.0);
 }

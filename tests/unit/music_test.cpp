@@ -1,9 +1,10 @@
 // The game's music and sound effects: the two themes are well-formed
 // Standard MIDI Files that the library loads, of the right length, the game
-// theme loops on a bar line with every note released, every instrument and
-// drum they use is in the patch set the build puts beside the game, the
-// samples start and end in silence without pops, and the key sequence the
-// recording test plays makes a match with its four beeps.
+// theme loops on a bar line with every note released and its tune running
+// on over the seam, every instrument and drum they use is in the patch set
+// the build puts beside the game, the samples start and end in silence
+// without pops, and the key sequence the recording test plays makes a match
+// with its four beeps.
 #include <gtest/gtest.h>
 
 #include <allegro.h>
@@ -39,6 +40,10 @@ struct midi_summary {
     int notes_left_on = 0;              // note-ons never released
     int notes_struck_while_on = 0;      // note-on of a key already sounding
     int last_note_off = 0;
+    struct span {
+        int channel, start, end;
+    };
+    std::vector<span> spans;            // every note, from its on to its off
 };
 
 static uint32_t big_endian(const std::vector<uint8_t> &b, size_t pos, int bytes)
@@ -65,6 +70,7 @@ static midi_summary read_midi(const std::vector<uint8_t> &b)
     m.division = (int)big_endian(b, 12, 2);
     size_t pos = 14;
     int sounding[16][128] = {};
+    int struck_at[16][128] = {};
     for (int t = 0; t < m.tracks; t++) {
         if (pos + 8 > b.size() || std::string(b.begin() + pos, b.begin() + pos + 4) != "MTrk")
             return fail("missing MTrk");
@@ -105,11 +111,14 @@ static midi_summary read_midi(const std::vector<uint8_t> &b)
                     if (sounding[ch][k])
                         m.notes_struck_while_on++;
                     sounding[ch][k] = 1;
+                    struck_at[ch][k] = tick;
                     m.notes++;
                     m.channels_with_notes.insert(ch);
                     if (ch == 9)
                         m.drum_keys.insert(k);
                 } else {
+                    if (sounding[ch][k])
+                        m.spans.push_back({ ch, struck_at[ch][k], tick });
                     sounding[ch][k] = 0;
                     m.last_note_off = std::max(m.last_note_off, tick);
                 }
@@ -144,7 +153,7 @@ struct piece {
 
 static std::vector<piece> pieces()
 {
-    return { { "game", make_game_music(), 60, 120, true }, { "menu", make_menu_music(), 30, 60, false } };
+    return { { "game", make_game_music(), 95, 125, true }, { "menu", make_menu_music(), 30, 60, false } };
 }
 
 // Starts the library once, with no system driver.
@@ -220,6 +229,25 @@ TEST(Music, GameThemeLoopsOnABarLine)
     int bar = 4 * m.division;
     EXPECT_EQ(m.track_ends[0] % bar, 0) << m.track_ends[0] << " ticks";
     EXPECT_GE(m.track_ends[0] / bar, 32);
+}
+
+// The loop carries the tune on: the lead (channel 1) plays into the last
+// beat before the seam and starts again on its first beat, so the loop
+// never falls back to an intro without the tune.
+TEST(Music, GameThemeTuneRunsOnOverTheLoopSeam)
+{
+    midi_summary m = read_midi(make_game_music());
+    ASSERT_TRUE(m.valid) << m.error;
+    int length = m.track_ends[0], beat = m.division;
+    bool into_seam = false, from_seam = false;
+    for (const midi_summary::span &n : m.spans) {
+        if (n.channel != 0)
+            continue;
+        into_seam |= n.start >= length - beat;
+        from_seam |= n.start == 0;
+    }
+    EXPECT_TRUE(into_seam) << "no tune in the last beat before the seam";
+    EXPECT_TRUE(from_seam) << "no tune on the first beat";
 }
 
 // The patch index (default_cfg) that pat2dat writes into the patch set:

@@ -1,0 +1,600 @@
+// The mix as a player hears it, recorded from the real game through ALSA
+// into a raw file (paced to real time): the menu theme from the menu to its
+// last chord, then a game with the moves and the match that make every
+// effect, and one whole loop of the game theme and its seam. Measured: the
+// effects against the music under them in the band where they sound, the
+// loudness of both themes (EBU R128: K-weighting, 400 ms blocks, gates),
+// the game theme's loudness range and section dynamics, peaks, DC offset,
+// the loop seam, and how the menu theme ends.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "data/sound_data.h"
+#include "expected.h"
+#include "harness.h"
+
+static const int RATE = 44100;
+
+// Stereo sound, -1..1 full scale.
+struct stereo {
+    std::vector<float> left, right;
+    size_t size() const { return left.size(); }
+    double seconds() const { return (double)left.size() / RATE; }
+};
+
+static size_t frame_at(double seconds)
+{
+    return (size_t)std::max(0.0, seconds * RATE);
+}
+
+// Reads a raw recording: unsigned 16-bit stereo at 44100 Hz.
+static stereo read_raw(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    stereo s;
+    for (size_t i = 0; i + 3 < b.size(); i += 4) {
+        s.left.push_back(((b[i] | (b[i + 1] << 8)) - 32768) / 32768.0f);
+        s.right.push_back(((b[i + 2] | (b[i + 3] << 8)) - 32768) / 32768.0f);
+    }
+    return s;
+}
+
+// Seconds recorded so far, from the size of the raw file.
+static double recorded_seconds(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (double)st.st_size / 4 / RATE : 0;
+}
+
+static stereo slice(const stereo &s, double from, double to)
+{
+    size_t a = std::min(s.size(), frame_at(from)), b = std::min(s.size(), frame_at(to));
+    stereo r;
+    if (b > a) {
+        r.left.assign(s.left.begin() + a, s.left.begin() + b);
+        r.right.assign(s.right.begin() + a, s.right.begin() + b);
+    }
+    return r;
+}
+
+static std::vector<float> mono(const stereo &s)
+{
+    std::vector<float> m(s.size());
+    for (size_t i = 0; i < s.size(); i++)
+        m[i] = 0.5f * (s.left[i] + s.right[i]);
+    return m;
+}
+
+static double db(double amplitude)
+{
+    return amplitude > 0 ? 20 * std::log10(amplitude) : -200;
+}
+
+static double power_db(double power)
+{
+    return power > 0 ? 10 * std::log10(power) : -200;
+}
+
+// A second-order filter section.
+struct biquad {
+    double b0, b1, b2, a1, a2;
+
+    std::vector<float> run(const std::vector<float> &x) const
+    {
+        std::vector<float> y(x.size());
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (size_t i = 0; i < x.size(); i++) {
+            double v = b0 * x[i] + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x[i];
+            y2 = y1;
+            y1 = v;
+            y[i] = (float)v;
+        }
+        return y;
+    }
+};
+
+// The K-weighting of loudness measurement, for 44100 Hz: a high shelf of
+// +4 dB above about 1.7 kHz, then a high-pass at 38 Hz.
+static std::vector<float> k_weighted(const std::vector<float> &x)
+{
+    double f0 = 1681.974450955533, gain = 3.999843853973347, q = 0.7071752369554196;
+    double k = std::tan(M_PI * f0 / RATE), vh = std::pow(10, gain / 20), vb = std::pow(vh, 0.4996667741545416);
+    double a0 = 1 + k / q + k * k;
+    biquad shelf = { (vh + vb * k / q + k * k) / a0, 2 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0,
+                     2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0 };
+    f0 = 38.13547087602444;
+    q = 0.5003270373238773;
+    k = std::tan(M_PI * f0 / RATE);
+    a0 = 1 + k / q + k * k;
+    biquad high_pass = { 1, -2, 1, 2 * (k * k - 1) / a0, (1 - k / q + k * k) / a0 };
+    return high_pass.run(shelf.run(x));
+}
+
+// Loudness (LUFS) of windows width seconds long, every hop seconds.
+static std::vector<double> window_loudness(const stereo &s, double width, double hop)
+{
+    std::vector<float> l = k_weighted(s.left), r = k_weighted(s.right);
+    std::vector<double> out;
+    size_t w = frame_at(width), h = frame_at(hop);
+    for (size_t a = 0; a + w <= s.size(); a += h) {
+        double z = 0;
+        for (size_t i = a; i < a + w; i++)
+            z += (double)l[i] * l[i] + (double)r[i] * r[i];
+        out.push_back(z > 0 ? -0.691 + 10 * std::log10(z / w) : -200);
+    }
+    return out;
+}
+
+// The loudness of the mean power of windows.
+static double mean_loudness(const std::vector<double> &windows)
+{
+    double sum = 0;
+    for (double w : windows)
+        sum += std::pow(10, (w + 0.691) / 10);
+    return windows.empty() ? -200 : -0.691 + 10 * std::log10(sum / windows.size());
+}
+
+// Windows above -70 LUFS, then those above the loudness of those less
+// relative LU.
+static std::vector<double> gated(const std::vector<double> &windows, double relative)
+{
+    std::vector<double> kept, loud;
+    for (double w : windows)
+        if (w > -70)
+            kept.push_back(w);
+    double gate = mean_loudness(kept) - relative;
+    for (double w : kept)
+        if (w > gate)
+            loud.push_back(w);
+    return loud;
+}
+
+// Integrated loudness: 400 ms blocks overlapping by 75 %, gated 10 LU down.
+static double integrated_loudness(const stereo &s)
+{
+    return mean_loudness(gated(window_loudness(s, 0.4, 0.1), 10));
+}
+
+// Loudness range: 10th to 95th percentile of the 3 s short-term loudness,
+// gated 20 LU down.
+static double loudness_range(const stereo &s)
+{
+    std::vector<double> loud = gated(window_loudness(s, 3.0, 0.1), 20);
+    if (loud.size() < 2)
+        return 0;
+    std::sort(loud.begin(), loud.end());
+    return loud[(size_t)(0.95 * (loud.size() - 1))] - loud[(size_t)(0.10 * (loud.size() - 1))];
+}
+
+static double peak_dbfs(const stereo &s)
+{
+    float p = 0;
+    for (size_t i = 0; i < s.size(); i++)
+        p = std::max(p, std::max(std::fabs(s.left[i]), std::fabs(s.right[i])));
+    return db(p);
+}
+
+// The largest DC offset of either channel over 4 s windows (half
+// overlapping), in dBFS: long enough that the lowest bass note averages out,
+// short enough to catch an offset that comes and goes with one instrument.
+static double dc_dbfs(const stereo &s)
+{
+    double worst = 0;
+    size_t w = 4 * RATE;
+    for (size_t a = 0; a < s.size(); a += w / 2) {
+        size_t b = std::min(s.size(), a + w);
+        double l = 0, r = 0;
+        for (size_t i = a; i < b; i++) {
+            l += s.left[i];
+            r += s.right[i];
+        }
+        worst = std::max(worst, std::max(std::fabs(l), std::fabs(r)) / (double)(b - a));
+        if (b == s.size())
+            break;
+    }
+    return db(worst);
+}
+
+// The octave band around centre Hz (two band-pass sections) of a signal.
+static std::vector<float> octave_band(const std::vector<float> &x, double centre)
+{
+    double w0 = 2 * M_PI * centre / RATE, alpha = std::sin(w0) / (2 * 1.41), a0 = 1 + alpha;
+    biquad band = { alpha / a0, 0, -alpha / a0, -2 * std::cos(w0) / a0, (1 - alpha) / a0 };
+    return band.run(band.run(x));
+}
+
+static double mean_power(const std::vector<float> &x, size_t a, size_t b)
+{
+    b = std::min(b, x.size());
+    double sum = 0;
+    for (size_t i = a; i < b; i++)
+        sum += (double)x[i] * x[i];
+    return b > a ? sum / (double)(b - a) : 0;
+}
+
+// A sample as the mixer plays it at frequency per mille of its pitch.
+static std::vector<float> played_at(const sample_data &s, int frequency)
+{
+    std::vector<float> out;
+    double step = (double)s.freq / RATE * frequency / 1000.0;
+    for (double p = 0; p + 1 < s.frames.size(); p += step) {
+        size_t i = (size_t)p;
+        double f = p - i;
+        out.push_back((float)(((1 - f) * s.frames[i] + f * s.frames[i + 1]) / 32768.0));
+    }
+    return out;
+}
+
+// The first frames of the count places, at least min_gap frames apart,
+// where the sound best matches x between frames from and to, by
+// cross-correlation; in time order.
+static std::vector<size_t> best_matches(const std::vector<float> &x, const std::vector<float> &sound, size_t from,
+                                        size_t to, int count, size_t min_gap)
+{
+    std::vector<double> score;
+    for (size_t at = from; at < to && at + sound.size() <= x.size(); at++) {
+        double sum = 0;
+        for (size_t i = 0; i < sound.size(); i++)
+            sum += (double)x[at + i] * sound[i];
+        score.push_back(sum);
+    }
+    std::vector<size_t> found;
+    for (int n = 0; n < count && !score.empty(); n++) {
+        size_t best = std::max_element(score.begin(), score.end()) - score.begin();
+        found.push_back(from + best);
+        for (size_t i = best > min_gap ? best - min_gap : 0; i < std::min(score.size(), best + min_gap); i++)
+            score[i] = -1e30;
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// One effect found in the recording.
+struct effect_heard {
+    const char *kind;
+    size_t start, length;       // frames
+    double band_hz;             // where it sounds
+    double power = 0;           // its own, in its band, over its length
+    double ratio_db = 0;        // over the music just around it
+    double loop_ratio_db = 0;   // over the loud music of the whole loop
+};
+
+// The effect's own power in its band against the music's, both over the
+// effect's length: the music's is the louder of the 250 ms stretches that
+// end just before from and start just after to (the span of the effect and
+// its neighbours), and the effect's is what it adds to that.
+static void measure_effect(effect_heard &e, const std::vector<float> &band, size_t from, size_t to)
+{
+    size_t stretch = frame_at(0.25), gap = frame_at(0.02);
+    double music = std::max(mean_power(band, from - gap - stretch, from - gap),
+                            mean_power(band, to + gap, to + gap + stretch));
+    e.power = std::max(mean_power(band, e.start, e.start + e.length) - music, 1e-20);
+    e.ratio_db = power_db(e.power) - power_db(music);
+}
+
+// The effect's power against the music of a whole loop in the same band,
+// over windows of the effect's length: against the level that the loudest
+// 5 % of those windows reach, wherever in the loop the effect falls.
+static void measure_effect_over_loop(effect_heard &e, const std::vector<float> &band, size_t loop_start,
+                                     size_t loop_end)
+{
+    std::vector<double> windows;
+    for (size_t a = loop_start; a + e.length <= loop_end; a += e.length / 2)
+        windows.push_back(mean_power(band, a, a + e.length));
+    std::sort(windows.begin(), windows.end());
+    e.loop_ratio_db = power_db(e.power) - power_db(windows[(size_t)(0.95 * (windows.size() - 1))]);
+}
+
+// The first time from which, for at least hold seconds, 100 ms windows
+// stay above level dBFS, or -1.
+static double music_onset(const std::vector<float> &m, double from, double level, double hold)
+{
+    double start = -1;
+    size_t w = frame_at(0.1);
+    for (size_t a = frame_at(from); a + w <= m.size(); a += w) {
+        double t = (double)a / RATE;
+        if (power_db(mean_power(m, a, a + w)) < level)
+            start = -1;
+        else if (start < 0)
+            start = t;
+        if (start >= 0 && t + 0.1 - start >= hold)
+            return start;
+    }
+    return -1;
+}
+
+// The end of the last sound before to: after it 10 ms windows stay below
+// -90 dBFS.
+static double sound_end(const std::vector<float> &m, double to)
+{
+    size_t w = frame_at(0.01);
+    for (size_t a = std::min(m.size(), frame_at(to)); a >= w; a -= w)
+        if (power_db(mean_power(m, a - w, a)) > -90)
+            return (double)a / RATE;
+    return 0;
+}
+
+// The offset (seconds) in from..to at which the 1 ms envelope of m best
+// repeats the envelope of the reference stretch of length seconds.
+static double best_repeat(const std::vector<float> &m, double reference, double length, double from, double to)
+{
+    auto envelope = [&](double at, double seconds) {
+        std::vector<double> e;
+        size_t w = frame_at(0.001);
+        for (size_t a = frame_at(at); e.size() < (size_t)(seconds * 1000); a += w)
+            e.push_back(std::sqrt(mean_power(m, a, a + w)));
+        return e;
+    };
+    std::vector<double> ref = envelope(reference, length);
+    double best = from, best_score = -1;
+    for (double t = from; t <= to; t += 0.001) {
+        std::vector<double> e = envelope(t, length);
+        double score = 0, norm_a = 0, norm_b = 0;
+        for (size_t i = 0; i < ref.size(); i++) {
+            score += ref[i] * e[i];
+            norm_a += ref[i] * ref[i];
+            norm_b += e[i] * e[i];
+        }
+        score /= std::sqrt(norm_a * norm_b) + 1e-30;
+        if (score > best_score) {
+            best_score = score;
+            best = t;
+        }
+    }
+    return best;
+}
+
+// The largest step between neighbouring frames of m in a..b.
+static double largest_step(const std::vector<float> &m, size_t a, size_t b)
+{
+    double step = 0;
+    for (size_t i = std::max<size_t>(a, 1); i < std::min(b, m.size()); i++)
+        step = std::max(step, (double)std::fabs(m[i] - m[i - 1]));
+    return step;
+}
+
+// Seconds from the first tick to the end of a Standard MIDI File with one
+// tempo, read from its header, tempo event and longest track.
+static double midi_seconds(const std::vector<uint8_t> &b)
+{
+    int division = (b[12] << 8) | b[13];
+    double tempo = 500000;
+    int longest = 0;
+    size_t pos = 14;
+    while (pos + 8 <= b.size()) {
+        size_t end = pos + 8 + ((size_t)b[pos + 4] << 24 | b[pos + 5] << 16 | b[pos + 6] << 8 | b[pos + 7]);
+        pos += 8;
+        int tick = 0, status = 0;
+        while (pos < end) {
+            int delta = 0;
+            do
+                delta = (delta << 7) | (b[pos] & 0x7F);
+            while (b[pos++] & 0x80);
+            tick += delta;
+            if (b[pos] & 0x80)
+                status = b[pos++];
+            if (status == 0xFF) {
+                if (b[pos] == 0x51)
+                    tempo = b[pos + 2] << 16 | b[pos + 3] << 8 | b[pos + 4];
+                pos += 2 + b[pos + 1];
+            } else {
+                pos += ((status >> 4) == 0xC || (status >> 4) == 0xD) ? 1 : 2;
+            }
+        }
+        longest = std::max(longest, tick);
+        pos = end;
+    }
+    return longest * tempo / division / 1e6;
+}
+
+// The whole session: menu theme to its end, a game with its effects, one
+// loop of the game theme and its seam.
+// A run with its own X server; the program is killed at the end, and the
+// recording is kept when something failed.
+class Mix : public ::testing::Test {
+protected:
+    x_server x;
+    program_run run;
+    std::string dir, raw;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(start_x_server(x)) << "cannot start Xvfb";
+        art();
+        dir = make_temp_dir("mix");
+        raw = dir + "/out.raw";
+    }
+
+    void TearDown() override
+    {
+        kill_program(run);
+        stop_x_server(x);
+        if (HasFailure()) {
+            printf("recording kept in %s\n", raw.c_str());
+        } else {
+            remove_run_files(run);
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    }
+};
+
+TEST_F(Mix, EffectsOverTheMusicAndBothThemesAsPlayed)
+{
+    std::string conf = dir + "/asound.conf";
+    std::ofstream(conf) << "pcm.!default { type file; slave.pcm { type null }; file \"" << raw
+                        << "\"; format \"raw\" }\n";
+    const double game_loop = midi_seconds(make_game_music());
+    const double menu_length = midi_seconds(make_menu_music());
+
+    program_config config;
+    config.sound_lines = "alsa_fragsize = 441\n";
+    setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+    start_program(run, &x, config);
+    unsetenv("ALSA_CONFIG_PATH");
+    ASSERT_TRUE(wait_until([&] { return find_game_window(x) != 0; }, 15)) << program_stderr(run);
+    xdotool(x, { "mousemove", "320", "240" });
+    ASSERT_TRUE(wait_until([&] { return menu_selection_shown(take_screenshot(x)) == 1; }, 25)) << "no menu";
+
+    // The menu theme plays once: wait until it has been over for a second.
+    double menu_from = recorded_seconds(raw);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            double now = recorded_seconds(raw);
+            if (now < menu_from + menu_length + 1)
+                return false;
+            std::vector<float> m = mono(read_raw(raw));
+            return music_onset(m, menu_from, -40, 3) >= 0 && sound_end(m, now) < now - 1;
+        },
+        menu_length + 30, 1000))
+        << "the menu theme did not end";
+
+    // A game: Down, Space, Up, Right, Down from the first board make five
+    // clicks and a four-beep match; each key waits for its move to be over
+    // in the recording.
+    double enter_at = recorded_seconds(raw);
+    press_key(x, "Return");
+    ASSERT_TRUE(wait_for_frame_loop(x));
+    const char *keys[5] = { "Down", "space", "Up", "Right", "Down" };
+    const int pitches[5] = { 1000, 500, 1000, 1250, 1000 };
+    double key_at[5];
+    for (int i = 0; i < 5; i++) {
+        key_at[i] = recorded_seconds(raw);
+        hold_key(x, keys[i], 100);
+        ASSERT_TRUE(wait_until([&] { return recorded_seconds(raw) > key_at[i] + 0.45; }, 10));
+    }
+    // Then a whole loop of the game theme and its seam.
+    ASSERT_TRUE(wait_until([&] { return recorded_seconds(raw) > key_at[4] + game_loop + 12; }, game_loop + 40,
+                           500))
+        << "the recording stopped";
+    kill_program(run);
+
+    stereo rec = read_raw(raw);
+    std::vector<float> m = mono(rec);
+
+    // The menu theme, from where it starts to where it has rung out.
+    double menu_onset = music_onset(m, menu_from, -40, 3);
+    double menu_end = sound_end(m, enter_at);
+    ASSERT_GT(menu_onset, 0);
+    stereo menu = slice(rec, menu_onset, menu_end);
+    // (its last chord dies away a little before the piece ends, and on a
+    // busy machine the recording runs a little short of the music's clock)
+    EXPECT_GT(menu.seconds(), 0.8 * menu_length) << "the menu theme is not heard whole";
+    EXPECT_LT(menu.seconds(), menu_length + 0.5);
+
+    // The game theme: one loop, starting after the effects.
+    double game_onset = music_onset(m, enter_at, -40, 3);
+    ASSERT_GT(game_onset, 0);
+    double loop_from = key_at[4] + 1.5;
+    stereo game = slice(rec, loop_from, loop_from + game_loop);
+    ASSERT_NEAR(game.seconds(), game_loop, 0.01);
+
+    // Loudness of both themes, the game theme's range and its sections.
+    double menu_lufs = integrated_loudness(menu), game_lufs = integrated_loudness(game);
+    double game_lra = loudness_range(game);
+    EXPECT_LT(std::fabs(menu_lufs - game_lufs), 2.0) << "a jump in loudness from the menu to the game";
+    EXPECT_GT(game_lufs, -26) << "the game theme is too quiet";
+    EXPECT_LT(game_lufs, -14) << "the game theme is too loud";
+
+    // Peaks and DC offset, over both themes.
+    double peak = peak_dbfs(rec), menu_dc = dc_dbfs(menu), game_dc = dc_dbfs(game);
+    EXPECT_LT(peak, -1.0) << "clipping";
+    EXPECT_LT(menu_dc, -60);
+    EXPECT_LT(game_dc, -60);
+
+    // The menu theme ends on a chord that rings and dies away: two seconds
+    // before the end it is still clearly heard, and on its way down it
+    // never falls by 12 dB or more from one 50 ms to the next while it is
+    // still above -60 dBFS, as a voice cut off at full level would.
+    double ring_db = power_db(mean_power(m, frame_at(menu_end - 2.1), frame_at(menu_end - 1.9)));
+    double largest_fall = 0;
+    for (double t = menu_end - 3; t + 0.1 <= menu_end; t += 0.05) {
+        double here = power_db(mean_power(m, frame_at(t), frame_at(t + 0.05)));
+        double next = power_db(mean_power(m, frame_at(t + 0.05), frame_at(t + 0.1)));
+        if (here > -60)
+            largest_fall = std::max(largest_fall, here - next);
+    }
+    EXPECT_GT(ring_db, -45) << "the last chord does not ring";
+    EXPECT_LT(largest_fall, 12) << "a voice of the menu theme is cut off";
+
+    // The loop seam: where the theme starts again, one piece later (found
+    // in the recording, whose clock runs a little off the music's), the
+    // loudness is the same on both sides and there is no click.
+    double seam = best_repeat(m, game_onset + 2, 3, game_onset + game_loop + 0.8, game_onset + game_loop + 3.2) - 2;
+    double bar = 4 * 60.0 / 150;
+    double before_seam = mean_loudness(window_loudness(slice(rec, seam - 2 * bar, seam), 0.4, 0.1));
+    double after_seam = mean_loudness(window_loudness(slice(rec, seam, seam + 2 * bar), 0.4, 0.1));
+    EXPECT_LT(std::fabs(after_seam - before_seam), 2.0) << "the loop seam drops or jumps";
+    // A click would stand out of the same moment at the very start of the
+    // game, where the piece starts from silence.
+    double seam_step = largest_step(m, frame_at(seam - 0.15), frame_at(seam + 0.1));
+    double start_step = largest_step(m, frame_at(game_onset - 0.15), frame_at(game_onset + 0.1));
+    EXPECT_LT(seam_step, 1.5 * start_step) << "a click at the loop seam";
+
+    // Sections told apart: the last A is well above the C section.
+    double section_c = integrated_loudness(slice(rec, seam - game_loop + 24 * bar, seam - game_loop + 32 * bar));
+    double last_a = integrated_loudness(slice(rec, seam - game_loop + 52 * bar, seam - game_loop + 60 * bar));
+    EXPECT_GT(last_a - section_c, 3.0) << "flat dynamics";
+
+    // The effects: each click near its key, the four beeps after the last,
+    // five frames apart; each found by its own waveform in its own band,
+    // where it stands out of the music most.
+    sample_data click = make_move_sample(), beep = make_match_sample();
+    std::vector<effect_heard> effects;
+    for (int i = 0; i < 5; i++) {
+        double band_hz = 1900.0 * pitches[i] / 1000;
+        std::vector<float> sound = played_at(click, pitches[i]);
+        size_t at = best_matches(octave_band(m, band_hz), octave_band(sound, band_hz), frame_at(key_at[i] - 0.1),
+                                 frame_at(key_at[i] + 0.4), 1, 0)[0];
+        effects.push_back({ "click", at, sound.size(), 1900.0 * pitches[i] / 1000 });
+    }
+    std::vector<float> beep_sound = played_at(beep, 1000);
+    size_t after_clicks = effects[4].start + effects[4].length;
+    std::vector<size_t> beeps = best_matches(octave_band(m, 1568), octave_band(beep_sound, 1568), after_clicks,
+                                             after_clicks + frame_at(1.5), 4, frame_at(0.06));
+    ASSERT_EQ(beeps.size(), 4u);
+    for (size_t i = 0; i < beeps.size(); i++) {
+        EXPECT_NEAR((double)(beeps[i] - beeps[0]) / RATE, i * 5 / 60.0, 0.02) << "the beeps of the match";
+        effects.push_back({ "beep", beeps[i], beep_sound.size(), 1568 });
+    }
+    size_t beeps_start = effects[5].start, beeps_end = effects[8].start + effects[8].length;
+    for (size_t i = 0; i < effects.size(); i++) {
+        effect_heard &e = effects[i];
+        std::vector<float> band = octave_band(m, e.band_hz);
+        if (i < 5)
+            measure_effect(e, band, e.start, e.start + e.length);
+        else
+            measure_effect(e, band, beeps_start, beeps_end);
+        measure_effect_over_loop(e, band, frame_at(loop_from), frame_at(loop_from + game_loop));
+    }
+
+    printf("menu theme %.1f s, %.1f LUFS, DC %.1f dBFS; game theme loop %.2f s, %.1f LUFS, range %.1f LU, "
+           "DC %.1f dBFS; C %.1f LUFS, last A %.1f LUFS; peak %.1f dBFS\n",
+           menu.seconds(), menu_lufs, menu_dc, seam - game_onset, game_lufs, game_lra, game_dc, section_c, last_a,
+           peak);
+    printf("seam: %.1f LUFS before, %.1f after, largest step %.4f (%.4f at the first start); menu end: %.1f dB 2 s before, "
+           "largest fall %.1f dB in 50 ms\n",
+           before_seam, after_seam, seam_step, start_step, ring_db, largest_fall);
+    for (const effect_heard &e : effects) {
+        printf("%s at %.3f s, %.0f ms, band %.0f Hz: %.1f dB over the music around it, %.1f dB over the "
+               "loop's loudest 5 %%\n",
+               e.kind, (double)e.start / RATE, 1000.0 * e.length / RATE, e.band_hz, e.ratio_db, e.loop_ratio_db);
+        EXPECT_GE(e.ratio_db, 6.0) << e.kind << " at " << (double)e.start / RATE << " s is lost in the music";
+        EXPECT_GE(e.loop_ratio_db, 6.0) << e.kind << " at " << (double)e.start / RATE
+                                        << " s would be lost in the loudest music";
+    }
+}
