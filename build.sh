@@ -16,7 +16,7 @@ cmake --build "$BUILD" -j "$JOBS"
 case "${1:-run}" in
     run)   cd "$BUILD" && exec ./zentova ;;
     test)  cd "$BUILD" && exec ctest --output-on-failure -j "$JOBS" ;;
-    bench) cd "$BUILD" && ./bench_frame && sh "$ROOT/tools/with-display.sh" ./bench_pacing 20 ;;
+    bench) exec sh "$ROOT/tools/bench.sh" "$BUILD" ;;
     build) ;;
     *)     echo "usage: sh build.sh [run|test|bench|build]" >&2; exit 2 ;;
 esac

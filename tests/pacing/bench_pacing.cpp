@@ -252,6 +252,7 @@ static void run_menu_loop(double seconds)
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         std::vector<int64_t> none;
         end_stretch(none);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         _exit(0);
     });
     run_menu();
@@ -264,6 +265,7 @@ static void run_fades()
     platform_set_palette(data_palette());
     platform_fade_out(64);
     draw_sprite(screen, data_bitmap(DAT_SPLASH), 0, 0);
+    rest(100);      // let that picture reach the server before measuring
     std::vector<int64_t> none;
     int64_t t0 = now_ns();
     begin_stretch((long)screen_w * screen_h);
@@ -297,6 +299,8 @@ int main(int argc, char **argv)
         return 2;
     }
     fflush(stdout);
+    // Closing the window repaints the screen: keep that out of the stretch.
+    rest(100);
     return 0;
 }
 END_OF_MAIN()

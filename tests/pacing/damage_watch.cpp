@@ -92,7 +92,11 @@ static bool shows_picture(Display *dpy, Window root, const XRectangle &r)
     bool lit = false;
     for (int y = 0; y < img->height && !lit; y++)
         for (int x = 0; x < img->width && !lit; x++)
-            lit = (XGetPixel(img, x, y) & 0xffffff) != 0;
+            if ((XGetPixel(img, x, y) & 0xffffff) != 0) {
+                lit = true;
+                if (getenv("DAMAGE_WATCH_DUMP"))
+                    fprintf(stderr, "first lit pixel %06lx at %d,%d\n", XGetPixel(img, x, y) & 0xffffff, r.x + x, r.y + y);
+            }
     XDestroyImage(img);
     return lit;
 }
@@ -125,14 +129,24 @@ static void print_delivery(const std::vector<damage_event> &events, double t0, d
         server_gaps.push_back((double)(d[i].server_ms - d[i - 1].server_ms));
         hist[g < 7 ? 0 : g < 13 ? 1 : g < 18.5 ? 2 : g < 25 ? 3 : g < 35 ? 4 : 5]++;
     }
-    double span = d.back().t_ms - d.front().t_ms;
-    printf("fig delivery_hz %.3f\n", (d.size() - 1) * 1000.0 / span);
+    // Rate and drift from a least-squares line through the delivery times,
+    // so that the 10 ms jitter of the first and last one does not count.
+    double n = d.size(), sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (size_t i = 0; i < d.size(); i++) {
+        double y = d[i].t_ms - d[0].t_ms;
+        sx += i;
+        sy += y;
+        sxx += (double)i * i;
+        sxy += i * y;
+    }
+    double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    printf("fig delivery_hz %.3f\n", 1000.0 / slope);
     printf("fig delivery_p50_ms %.3f\n", percentile(gaps, 0.5));
     printf("fig delivery_p99_ms %.3f\n", percentile(gaps, 0.99));
     printf("fig delivery_max_ms %.3f\n", percentile(gaps, 1.0));
     printf("fig delivery_server_p50_ms %.0f\n", percentile(server_gaps, 0.5));
     printf("fig delivery_server_p99_ms %.0f\n", percentile(server_gaps, 0.99));
-    printf("fig delivery_drift_ms_per_min %.2f\n", (span - (d.size() - 1) * PERIOD_MS) / (span / 60000.0));
+    printf("fig delivery_drift_ms_per_min %.2f\n", (slope - PERIOD_MS) / slope * 60000.0);
     printf("fig gaps_under_7ms %d\n", hist[0]);
     printf("fig gaps_10ms %d\n", hist[1]);
     printf("fig gaps_16.7ms %d\n", hist[2]);
@@ -187,6 +201,19 @@ int main(int argc, char **argv)
     Window root = DefaultRootWindow(dpy);
     XDamageCreate(dpy, root, XDamageReportRawRectangles);
     XSync(dpy, False);
+
+    // Let the screen settle (a program that just closed its window leaves
+    // repaints behind): 300 ms without damage, at most 3 s.
+    for (double quiet_since = now_ms(), give_up = quiet_since + 3000; now_ms() < give_up;) {
+        while (XPending(dpy)) {
+            XEvent ev;
+            XNextEvent(dpy, &ev);
+            quiet_since = now_ms();
+        }
+        if (now_ms() - quiet_since > 300)
+            break;
+        usleep(10000);
+    }
 
     int out[2];
     if (pipe(out) != 0)
