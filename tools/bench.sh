@@ -9,8 +9,10 @@
 #   sh tools/bench.sh [BUILD_DIR]
 #   BENCH_SECONDS  seconds of each frame loop (default 60; 5 for a smoke run)
 #   BENCH_REPEATS  repeats (default 3)
-#   BENCH_LOOPS    loops to run (default "game vsync sleeper idle"; "flush"
-#                  is the sleeper sending each frame to the server at once)
+#   BENCH_LOOPS    loops to run (default "game vsync sleeper flush idle";
+#                  "flush" is the sleeper sending each frame to the server at
+#                  once: what delivery on time looks like from the server)
+# At the defaults it takes about 14 minutes; BENCH_SECONDS=40 about 10.
 #
 # Runs on $DISPLAY when set (the display server's CPU is then not known),
 # otherwise on a private 640x480x24 Xvfb.
@@ -19,7 +21,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:-$ROOT/build}" && pwd)
 SECS=${BENCH_SECONDS:-60}
 REPEATS=${BENCH_REPEATS:-3}
-LOOPS=${BENCH_LOOPS:-"game vsync sleeper idle"}
+LOOPS=${BENCH_LOOPS:-"game vsync sleeper flush idle"}
 IDLE_SECS=$(awk -v s="$SECS" 'BEGIN { print (s < 20 ? s : 20) }')
 MENU_SECS=$(awk -v s="$SECS" 'BEGIN { print (s < 10 ? s : 10) }')
 RESULTS="$BUILD/bench-results.txt"
@@ -58,7 +60,7 @@ run() {
     echo "$out" | awk -v l="$label" -v r="$repeat" '
         $1 == "fig" { f[$2] = $3 }
         END { printf "   run %s %-8s", r, l
-              n = split("fps interval_p99_ms delivery_p50_ms delivery_p99_ms gaps_10ms gaps_16.7ms gaps_20ms cpu_pct exec_to_first_picture_ms fade_in_s", k, " ")
+              n = split("fps interval_p99_ms delivery_p50_ms delivery_p99_ms gaps_10ms gaps_16.7ms gaps_20ms cpu_pct exec_to_first_picture_ms flashes_before_first_picture fade_in_s", k, " ")
               for (i = 1; i <= n; i++) if (k[i] in f) printf " %s %s", k[i], f[k[i]]
               printf "\n" }'
 }

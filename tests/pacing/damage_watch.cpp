@@ -12,8 +12,9 @@
 //   "fig KEY VALUE"    a figure of its own, passed on
 // Figures are printed as "fig KEY VALUE" lines. Events a few ms apart are
 // one delivery (one flush of the client's requests). With --first-picture
-// the program is stopped as soon as any non-black pixel reaches the screen,
-// and the time from its exec to that picture is printed.
+// the program is stopped as soon as a tenth of the screen shows non-black
+// pixels, and the times from its exec to the first lit pixel and to that
+// picture are printed.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -83,20 +84,16 @@ static double percentile(std::vector<double> v, double p)
     return v[(size_t)std::lround(p * (v.size() - 1))];
 }
 
-// True when the rectangle of the root window holds any non-black pixel.
-static bool shows_picture(Display *dpy, Window root, const XRectangle &r)
+// Non-black pixels in the rectangle of the root window.
+static long lit_pixels(Display *dpy, Window root, const XRectangle &r)
 {
     XImage *img = XGetImage(dpy, root, r.x, r.y, r.width, r.height, AllPlanes, ZPixmap);
     if (!img)
-        return false;
-    bool lit = false;
-    for (int y = 0; y < img->height && !lit; y++)
-        for (int x = 0; x < img->width && !lit; x++)
-            if ((XGetPixel(img, x, y) & 0xffffff) != 0) {
-                lit = true;
-                if (getenv("DAMAGE_WATCH_DUMP"))
-                    fprintf(stderr, "first lit pixel %06lx at %d,%d\n", XGetPixel(img, x, y) & 0xffffff, r.x + x, r.y + y);
-            }
+        return 0;
+    long lit = 0;
+    for (int y = 0; y < img->height; y++)
+        for (int x = 0; x < img->width; x++)
+            lit += (XGetPixel(img, x, y) & 0xffffff) != 0;
     XDestroyImage(img);
     return lit;
 }
@@ -129,15 +126,19 @@ static void print_delivery(const std::vector<damage_event> &events, double t0, d
         server_gaps.push_back((double)(d[i].server_ms - d[i - 1].server_ms));
         hist[g < 7 ? 0 : g < 13 ? 1 : g < 18.5 ? 2 : g < 25 ? 3 : g < 35 ? 4 : 5]++;
     }
-    // Rate and drift from a least-squares line through the delivery times,
-    // so that the 10 ms jitter of the first and last one does not count.
-    double n = d.size(), sx = 0, sy = 0, sxx = 0, sxy = 0;
+    // Rate and drift from a least-squares line through the delivery times
+    // against the frames delivered before each (counted by area, so that a
+    // frame split over two flushes or two frames in one count right), so
+    // that the 10 ms jitter of the first and last one does not count.
+    double n = d.size(), sx = 0, sy = 0, sxx = 0, sxy = 0, frames_before = 0;
     for (size_t i = 0; i < d.size(); i++) {
+        double x = frame_area > 0 ? frames_before : (double)i;
         double y = d[i].t_ms - d[0].t_ms;
-        sx += i;
+        sx += x;
         sy += y;
-        sxx += (double)i * i;
-        sxy += i * y;
+        sxx += x * x;
+        sxy += x * y;
+        frames_before += (double)d[i].area / frame_area;
     }
     double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
     printf("fig delivery_hz %.3f\n", 1000.0 / slope);
@@ -155,19 +156,17 @@ static void print_delivery(const std::vector<damage_event> &events, double t0, d
     printf("fig gaps_over_35ms %d\n", hist[5]);
     if (frame_area > 0) {
         // A delivery that carries the pixels of n frames merged n - 1 of
-        // them; one that carries under half a frame is a frame split in two.
-        long merged = 0, split = 0, delivered = 0;
+        // them; one that carries under half a frame is part of a frame
+        // split over two flushes.
+        long merged = 0, split = 0, area = 0;
         for (const delivery &x : d) {
-            long n = std::lround((double)x.area / frame_area);
-            if (n < 1) {
-                split++;
-                n = 1;
-            }
-            merged += n - 1;
-            delivered += n;
+            long k = std::lround((double)x.area / frame_area);
+            merged += k > 1 ? k - 1 : 0;
+            split += k < 1;
+            area += x.area;
         }
         printf("fig frames_presented %ld\n", frames);
-        printf("fig frames_seen_by_server %ld\n", delivered);
+        printf("fig frames_seen_by_server %ld\n", std::lround((double)area / frame_area));
         printf("fig frames_merged %ld\n", merged);
         printf("fig frames_split %ld\n", split);
     }
@@ -232,7 +231,9 @@ int main(int argc, char **argv)
     std::vector<damage_event> events;
     events.reserve(1 << 16);
     std::string line_buf;
-    double t_start = -1, t_end = -1, first_damage = -1, first_lit = -1;
+    double t_start = -1, t_end = -1, first_damage = -1, first_lit = -1, first_screen = -1;
+    long first_lit_pixels = 0, flashes = 0;
+    double candidate = -1;
     double xcpu_start = -1, xcpu_end = -1;
     long frame_area = 0, frames = 0;
     bool pipe_open = true;
@@ -249,9 +250,27 @@ int main(int argc, char **argv)
             events.push_back({ t, de->timestamp, (long)de->area.width * de->area.height });
             if (first_damage < 0)
                 first_damage = t;
-            if (first_picture && first_lit < 0 && shows_picture(dpy, root, de->area)) {
-                first_lit = t;
-                kill(child, SIGTERM);
+            // Any lit pixel, then a picture over a tenth of the screen that
+            // is still there 100 ms later (a flash that goes black again
+            // is counted, not taken for the picture).
+            if (first_picture && first_screen < 0) {
+                long lit = lit_pixels(dpy, root, de->area);
+                if (lit > 0 && first_lit < 0) {
+                    first_lit = t;
+                    first_lit_pixels = lit;
+                }
+                long tenth = (long)DisplayWidth(dpy, 0) * DisplayHeight(dpy, 0) / 10;
+                if (lit >= tenth) {
+                    if (candidate < 0)
+                        candidate = t;
+                    else if (t - candidate >= 100) {
+                        first_screen = candidate;
+                        kill(child, SIGTERM);
+                    }
+                } else if (candidate >= 0 && (long)de->area.width * de->area.height >= tenth) {
+                    flashes++;
+                    candidate = -1;
+                }
             }
         }
         pollfd fds[2] = { { xfd, POLLIN, 0 }, { out[0], POLLIN, 0 } };
@@ -296,8 +315,13 @@ int main(int argc, char **argv)
     if (first_picture) {
         if (first_damage >= 0)
             printf("fig exec_to_first_damage_ms %.1f\n", first_damage - exec_ms);
-        if (first_lit >= 0)
-            printf("fig exec_to_first_picture_ms %.1f\n", first_lit - exec_ms);
+        if (first_lit >= 0) {
+            printf("fig exec_to_first_lit_pixel_ms %.1f\n", first_lit - exec_ms);
+            printf("fig first_lit_pixels %ld\n", first_lit_pixels);
+        }
+        printf("fig flashes_before_first_picture %ld\n", flashes);
+        if (first_screen >= 0)
+            printf("fig exec_to_first_picture_ms %.1f\n", first_screen - exec_ms);
         else
             printf("fig exec_to_first_picture_ms none\n");
     }
