@@ -67,5 +67,5 @@ cmake --build "$BUILD" -j "$JOBS"
 case "$command" in
     run)   cd "$BUILD" && exec ./zentova ;;
     test)  cd "$BUILD" && exec ctest --output-on-failure -j "$JOBS" ;;
-    bench) cd "$BUILD" && ./bench_frame && sh "$ROOT/tools/with-display.sh" ./bench_pacing 20 ;;
+    bench) exec sh "$ROOT/tools/bench.sh" "$BUILD" ;;
 esac

@@ -14,6 +14,7 @@
 #include "game/moves.h"
 #include "game/rules.h"
 #include "game_fixture.h"
+#include "seeking_player.h"
 
 static unsigned key_state;          // the key script's own generator
 static long frames_done;
@@ -105,54 +106,6 @@ static bool end_cells_taken()
     return true;
 }
 
-// The longest run of equal balls in the middle row, as given.
-static int longest_run(const int row[BOARD_COLS])
-{
-    int best = 0;
-    for (int start = 0; start < BOARD_COLS; start++) {
-        if (row[start] < 0)
-            continue;
-        int n = 1;
-        while (start + n < BOARD_COLS && row[start + n] == row[start])
-            n++;
-        if (n > best)
-            best = n;
-    }
-    return best;
-}
-
-// The move that makes the longest run in the middle row longer: the column
-// to go to and the key that rotates there (KEY_UP, KEY_DOWN, or KEY_SPACE
-// for the row), or 0 when no single move helps.
-static int find_helpful_move(int *target_col)
-{
-    int row[BOARD_COLS];
-    for (int c = 0; c < BOARD_COLS; c++)
-        row[c] = board_color[c][MIDDLE_ROW];
-    int best = longest_run(row), best_key = 0;
-    for (int c = 0; c < BOARD_COLS; c++) {
-        int keep = row[c];
-        for (int k : { KEY_UP, KEY_DOWN }) {
-            row[c] = board_color[c][k == KEY_UP ? MIDDLE_ROW + 1 : MIDDLE_ROW - 1];
-            int n = longest_run(row);
-            if (n > best) {
-                best = n;
-                best_key = k;
-                *target_col = c;
-            }
-        }
-        row[c] = keep;
-    }
-    int turned[BOARD_COLS];
-    for (int c = 0; c < BOARD_COLS; c++)
-        turned[c] = row[(c + BOARD_COLS - 1) % BOARD_COLS];
-    if (longest_run(turned) > best) {
-        best_key = KEY_SPACE;
-        *target_col = -1;
-    }
-    return best_key;
-}
-
 // The held keys of the next frame. The script changes mood every few
 // hundred frames: quiet (the board fills), random play, hammering every
 // key, or seeking: steering the cursor to a rotation that scores, as a
@@ -176,7 +129,7 @@ static void script_keys(const game_state &game)
     }
     if (mood == 3) {
         int col = 0;
-        int k = find_helpful_move(&col);
+        int k = seeking_helpful_move(&col);
         if (k == KEY_SPACE || (k && col == game.cursor_col))
             key[k] = 1;
         else if (k)
