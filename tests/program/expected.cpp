@@ -253,20 +253,25 @@ std::string farewell_bytes()
                        "\n\r\n\r");
 }
 
-::testing::AssertionResult wait_for_frame_loop(const x_server &x)
+// A flash keeps the text hidden or shown for 250 ms at least, so polls less
+// than MAX_POLL_GAP apart cannot miss a shown phase between them; a longer
+// gap (a busy machine) starts the hidden time again.
+::testing::AssertionResult wait_for_frame_loop(const x_server &x, double seconds)
 {
-    if (!wait_until([&] { return go_text_match(take_screenshot(x)) > 0.95; }, 10))
+    const double MAX_POLL_GAP = 0.2, HIDDEN_FOR = 0.6;
+    if (!wait_for_screen(x, [](const screenshot &s) { return go_text_match(s) > 0.95; }, seconds))
         return ::testing::AssertionFailure() << "no start text";
-    double hidden_since = -1;
-    bool loop_running = wait_until([&] {
-        bool hidden = go_text_match(take_screenshot(x)) < 0.5;
+    double hidden_since = -1, last_poll = -1;
+    bool loop_running = wait_for_screen(x, [&](const screenshot &s) {
+        bool hidden = go_text_match(s) < 0.5;
         double t = now_seconds();
-        if (!hidden)
+        if (!hidden || t - last_poll > MAX_POLL_GAP)
             hidden_since = -1;
-        else if (hidden_since < 0)
+        if (hidden && hidden_since < 0)
             hidden_since = t;
-        return hidden && t - hidden_since > 0.45;
-    }, 8, 20);
+        last_poll = t;
+        return hidden && t - hidden_since > HIDDEN_FOR;
+    }, seconds);
     if (!loop_running)
         return ::testing::AssertionFailure() << "the start text kept flashing";
     return ::testing::AssertionSuccess();
