@@ -3,7 +3,7 @@
 # only those that are missing. Uses sudo when not run as root.
 set -e
 PACKAGES="cmake make g++ pkg-config liballegro4-dev libgtest-dev timgm6mb-soundfont \
-xvfb xdotool libx11-dev"
+xvfb xdotool libx11-dev valgrind"
 
 missing=""
 for p in $PACKAGES; do
