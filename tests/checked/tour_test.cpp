@@ -233,9 +233,16 @@ TEST_F(Tour, UnderSanitizers)
     program_config config;
     config.executable = build_dir() + "/zentova_asan";
     std::string logs = make_temp_dir("asan");
+    // With sound: samples and the music synthesised into a file that ALSA
+    // throws away.
+    std::ofstream(logs + "/asound.conf") << "pcm.!default { type file; slave.pcm { type null }; file \"" << logs
+                                         << "/out.raw\"; format \"raw\" }\n";
+    config.sound_lines = "alsa_fragsize = 441\n";
     config.environment = {
-        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:exitcode=23:log_path=" + logs + "/asan",
+        "ALSA_CONFIG_PATH=" + logs + "/asound.conf",
+        "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=0:exitcode=23:log_path=" + logs + "/asan",
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=" + logs + "/ubsan",
+        "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS,
     };
     tour(config);
     std::string log = read_logs(logs, "asan") + read_logs(logs, "ubsan");
