@@ -306,8 +306,13 @@ TEST_F(Program, GameFromStartToCreditsAndExit)
     int slid = 0;
     ASSERT_TRUE(wait_until([&] {
         sliding = shot();
+        // Column 6 keeps its first balls 6, 3, 7 in rows 6 to 8; all three
+        // moved down together (one ball alone can be matched by a ball of
+        // its colour that came down the column).
         for (slid = 2; slid < 200; slid++)
-            if (sprite_match(sliding, art_bitmap(DAT_BALL_0 + 7), 370, 250 + slid) > 0.9)
+            if (sprite_match(sliding, art_bitmap(DAT_BALL_0 + 6), 370, 210 + slid) > 0.9
+                && sprite_match(sliding, art_bitmap(DAT_BALL_0 + 3), 370, 230 + slid) > 0.9
+                && sprite_match(sliding, art_bitmap(DAT_BALL_0 + 7), 370, 250 + slid) > 0.9)
                 return true;
         return false;
     }, 4, 20)) << "the picture did not slide down";

@@ -69,6 +69,13 @@ static void read_recording(recording &r)
     }
 }
 
+// Seconds the recording file holds now, while the game still plays.
+static double recorded_seconds(const recording &r)
+{
+    struct stat st;
+    return stat(r.raw.c_str(), &st) == 0 ? (double)st.st_size / (4.0 * RATE) : 0;
+}
+
 static double seconds(const recording &r)
 {
     return (double)r.mono.size() / RATE;
@@ -317,9 +324,7 @@ protected:
     }
 };
 
-// The run's clock starts a little before the recording does (the sound is
-// installed after the window opens), so times from the run's start are
-// compared with times in the recording with this much slack.
+// Slack for a moment the test sees late on a busy machine.
 static const double CLOCK_SLACK = 1.5;
 
 // Music with the patch set beside the game: the intro is silent, the menu
@@ -328,20 +333,29 @@ static const double CLOCK_SLACK = 1.5;
 TEST_F(Sound, MenuMusicAfterTheIntroThenGameMusic)
 {
     start("alsa_fragsize = 441\n");
-    double menu_at = reach_menu();
+    reach_menu();
+    // Moments are taken on the recording's own clock (how much it holds
+    // when the test sees the moment), which starts with the sound set-up
+    // and falls behind the wall clock on a busy machine.
+    double menu_at = recorded_seconds(rec), menu_wall = now_seconds();
     // Seven seconds of the menu music, less when the piece (played once) is
     // shorter than that.
     double menu_music = midi_seconds(DAT_MENU_MUSIC);
     printf("the menu music lasts %.1f s\n", menu_music);
     ASSERT_GT(menu_music, 3.0) << "the menu music is too short to measure";
     sleep_seconds(std::min(7.0, menu_music - 1.5));
-    double enter_at = now_seconds() - started;
-    double loop_at = reach_frame_loop();
+    double enter_at = recorded_seconds(rec);
+    reach_frame_loop();
+    double loop_at = recorded_seconds(rec);
     sleep_seconds(6);
-    double end_at = now_seconds() - started;
+    double end_at = recorded_seconds(rec), end_wall = now_seconds();
     finish();
 
-    ASSERT_GT(seconds(rec), end_at - CLOCK_SLACK) << "the recording is short: not paced or not played";
+    // Played, and paced to real time (an unpaced device records 2.3 times
+    // faster than that).
+    double pace = (end_at - menu_at) / (end_wall - menu_wall);
+    EXPECT_GT(pace, 0.7) << "the recording is short: not played";
+    EXPECT_LT(pace, 1.3) << "the recording is not paced";
     EXPECT_LT(peak(rec), 0.99f) << "clipped";
 
     // Silence through the intro, music from the menu on.
@@ -350,10 +364,10 @@ TEST_F(Sound, MenuMusicAfterTheIntroThenGameMusic)
     EXPECT_GT(onset, 5.0) << "sound during the intro";
     EXPECT_GT(onset, menu_at - 2 - CLOCK_SLACK);
     EXPECT_LT(onset, menu_at + 0.5);
-    double menu_level = level_db(rec, onset, enter_at - CLOCK_SLACK);
+    double menu_level = level_db(rec, onset, enter_at - 0.2);
     EXPECT_GT(menu_level, -30) << "menu music too quiet";
     EXPECT_LT(menu_level, -6);
-    EXPECT_GT(quietest_second(rec, onset, enter_at - CLOCK_SLACK), -45) << "the menu music drops out";
+    EXPECT_GT(quietest_second(rec, onset, enter_at - 0.2), -45) << "the menu music drops out";
 
     // Enter stops it; the game music starts with the frame loop.
     double game_onset = sustained_onset(rec, enter_at, -40, 3);
@@ -361,11 +375,11 @@ TEST_F(Sound, MenuMusicAfterTheIntroThenGameMusic)
     EXPECT_LT(quietest_second(rec, enter_at + 0.5, game_onset), -60) << "the menu music went on into the game";
     EXPECT_GT(game_onset, loop_at - 1 - CLOCK_SLACK);
     EXPECT_LT(game_onset, loop_at + 0.5);
-    double game_level = level_db(rec, game_onset, end_at - CLOCK_SLACK);
+    double game_level = level_db(rec, game_onset, end_at - 0.2);
     EXPECT_GT(game_level, -30) << "game music too quiet";
-    EXPECT_GT(quietest_second(rec, game_onset, end_at - CLOCK_SLACK), -45) << "the game music drops out";
-    printf("menu music from %.2f s at %.1f dB; game music from %.2f s at %.1f dB; peak %.3f\n", onset,
-           menu_level, game_onset, game_level, peak(rec));
+    EXPECT_GT(quietest_second(rec, game_onset, end_at - 0.2), -45) << "the game music drops out";
+    printf("menu music from %.2f s at %.1f dB; game music from %.2f s at %.1f dB; peak %.3f; pace %.3f\n", onset,
+           menu_level, game_onset, game_level, peak(rec), pace);
 }
 
 // Samples only (no MIDI driver): moves started by real keys click at their
