@@ -203,20 +203,21 @@ static double window_time(size_t i)
     return (double)i * WINDOW / RATE;
 }
 
-// Times where a new sound starts: a 2 ms window above the floor and three
-// times louder than any of the 10 ms before it. The effects start within
-// 2 ms and only decay afterwards, so this finds each of them even when one
-// starts before the last has died away (beeps pushed together by a late
-// mixer), which a rule on silent gaps would merge.
+// Times where a new sound starts: a 2 ms window above the floor and twice
+// as loud as any of the 6 ms before it. The effects start within 2 ms and
+// only decay afterwards (by under a tenth per window), so this finds each
+// of them even when one starts before the last has died away (beeps pushed
+// together by a late mixer, seen 40 ms apart on a busy machine), which a
+// rule on silent gaps would merge.
 static std::vector<double> find_onsets(const recording &r)
 {
     std::vector<double> levels = window_levels(r), onsets;
     for (size_t i = 0; i < levels.size(); i++) {
         double before = 0;
-        for (size_t j = i >= 5 ? i - 5 : 0; j < i; j++)
+        for (size_t j = i >= 3 ? i - 3 : 0; j < i; j++)
             before = std::max(before, levels[j]);
         double t = window_time(i);
-        if (levels[i] > 0.004 && levels[i] > 3 * before && (onsets.empty() || t - onsets.back() > 0.02))
+        if (levels[i] > 0.004 && levels[i] > 2 * before && (onsets.empty() || t - onsets.back() > 0.02))
             onsets.push_back(t);
     }
     return onsets;
@@ -439,13 +440,17 @@ TEST_F(Sound, MoveClicksAndTheFourBeepsOfAMatch)
     EXPECT_GT(events[3].frequency, 1.15 * plain_frequency) << describe(events);
 
     // The match: 20 frames after the last click, then a beep every 5 frames.
-    // The library mixes in 10 ms steps and a busy machine delays a frame or
-    // the mixer now and then, so each gap may be off by about two frames;
-    // one frame apart, ten frames apart or a beep missing still fail.
+    // The library mixes in 10 ms steps, and a busy machine delays a frame or
+    // the mixer now and then, which pushes one gap together and the next
+    // apart (40 ms then 100 ms seen); the span of the four keeps close to 15
+    // frames. Every frame (a 50 ms span), ten frames apart (500 ms) or a beep
+    // missing still fail.
     EXPECT_GT(onsets[5] - onsets[4], 0.25) << describe(onsets);
-    for (int i = 6; i < 9; i++)
-        EXPECT_NEAR(onsets[i] - onsets[i - 1], 5 / 60.0, 0.035) << describe(onsets);
-    EXPECT_NEAR(onsets[8] - onsets[5], 15 / 60.0, 0.04) << describe(onsets);
+    for (int i = 6; i < 9; i++) {
+        EXPECT_GT(onsets[i] - onsets[i - 1], 0.025) << describe(onsets);
+        EXPECT_LT(onsets[i] - onsets[i - 1], 0.15) << describe(onsets);
+    }
+    EXPECT_NEAR(onsets[8] - onsets[5], 15 / 60.0, 0.05) << describe(onsets);
     // Each beep is the bell on G6 and sounds for most of its 65 ms (until
     // the next one starts).
     for (int i = 5; i < 9; i++) {
