@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
+#include <utility>
 
 #include "common/colors.h"
 
@@ -244,6 +246,62 @@ double go_text_match(const screenshot &shot)
     return sprite_match(shot, text, 0, 0);
 }
 
+// A variable-length number of a MIDI track; pos moves past it.
+static uint32_t midi_number(const unsigned char *d, int len, int &pos)
+{
+    uint32_t v = 0;
+    while (pos < len) {
+        unsigned char b = d[pos++];
+        v = (v << 7) | (b & 0x7f);
+        if (!(b & 0x80))
+            break;
+    }
+    return v;
+}
+
+double midi_seconds(int index)
+{
+    const MIDI *midi = (const MIDI *)art()[index].dat;
+    std::vector<std::pair<uint32_t, uint32_t>> tempos;   // tick, microseconds per beat
+    uint32_t last_tick = 0;
+    for (int t = 0; t < MIDI_TRACKS; t++) {
+        const unsigned char *d = midi->track[t].data;
+        int len = midi->track[t].len, pos = 0;
+        uint32_t tick = 0;
+        unsigned char status = 0;
+        while (d && pos < len) {
+            tick += midi_number(d, len, pos);
+            if (pos < len && (d[pos] & 0x80))
+                status = d[pos++];
+            if (status == 0xff && pos < len) {
+                unsigned char type = d[pos++];
+                uint32_t n = midi_number(d, len, pos);
+                if (type == 0x51 && n == 3 && pos + 3 <= len)
+                    tempos.push_back({ tick, (uint32_t)(d[pos] << 16 | d[pos + 1] << 8 | d[pos + 2]) });
+                pos += n;
+                if (type == 0x2f)
+                    break;
+            } else if (status == 0xf0 || status == 0xf7) {
+                pos += midi_number(d, len, pos);
+            } else {
+                int kind = status & 0xf0;
+                pos += (kind == 0xc0 || kind == 0xd0) ? 1 : 2;
+            }
+            last_tick = std::max(last_tick, tick);
+        }
+    }
+    std::sort(tempos.begin(), tempos.end());
+    double seconds = 0;
+    uint32_t tick = 0, tempo = 500000;
+    for (const auto &change : tempos) {
+        uint32_t until = std::min(change.first, last_tick);
+        seconds += (double)(until - std::min(until, tick)) * tempo / 1e6 / midi->divisions;
+        tick = std::max(tick, until);
+        tempo = change.second;
+    }
+    return seconds + (double)(last_tick - tick) * tempo / 1e6 / midi->divisions;
+}
+
 std::string farewell_bytes()
 {
     return std::string("\n\r Sugest\xE4" "es, Cr\xA1" "ticas, D\xA3" "vidas? "
@@ -253,20 +311,25 @@ std::string farewell_bytes()
                        "\n\r\n\r");
 }
 
-::testing::AssertionResult wait_for_frame_loop(const x_server &x)
+// A flash keeps the text hidden or shown for 250 ms at least, so polls less
+// than MAX_POLL_GAP apart cannot miss a shown phase between them; a longer
+// gap (a busy machine) starts the hidden time again.
+::testing::AssertionResult wait_for_frame_loop(const x_server &x, double seconds)
 {
-    if (!wait_until([&] { return go_text_match(take_screenshot(x)) > 0.95; }, 10))
+    const double MAX_POLL_GAP = 0.2, HIDDEN_FOR = 0.6;
+    if (!wait_for_screen(x, [](const screenshot &s) { return go_text_match(s) > 0.95; }, seconds))
         return ::testing::AssertionFailure() << "no start text";
-    double hidden_since = -1;
-    bool loop_running = wait_until([&] {
-        bool hidden = go_text_match(take_screenshot(x)) < 0.5;
+    double hidden_since = -1, last_poll = -1;
+    bool loop_running = wait_for_screen(x, [&](const screenshot &s) {
+        bool hidden = go_text_match(s) < 0.5;
         double t = now_seconds();
-        if (!hidden)
+        if (!hidden || t - last_poll > MAX_POLL_GAP)
             hidden_since = -1;
-        else if (hidden_since < 0)
+        if (hidden && hidden_since < 0)
             hidden_since = t;
-        return hidden && t - hidden_since > 0.45;
-    }, 8, 20);
+        last_poll = t;
+        return hidden && t - hidden_since > HIDDEN_FOR;
+    }, seconds);
     if (!loop_running)
         return ::testing::AssertionFailure() << "the start text kept flashing";
     return ::testing::AssertionSuccess();

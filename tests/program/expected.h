@@ -67,8 +67,12 @@ double go_text_match(const screenshot &shot);
 
 // Waits for a game's start text to appear, then for it to stay hidden for
 // longer than one flash: the frame loop has begun. Each failure is reported
-// with its own message.
-::testing::AssertionResult wait_for_frame_loop(const x_server &x);
+// with its own message; each of the two waits has seconds.
+::testing::AssertionResult wait_for_frame_loop(const x_server &x, double seconds = 10);
+
+// Playing time in seconds of a piece of music in data.dat, from its notes
+// and tempo changes.
+double midi_seconds(int index);
 
 // The farewell text of the quit item, byte for byte.
 std::string farewell_bytes();

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 double now_seconds()
 {
@@ -113,7 +114,7 @@ void start_program(program_run &run, const x_server *x, const program_config &co
     }
     std::string work_dir = config.work_dir.empty() ? build_dir() : config.work_dir;
     run.temp_work_dir = work_dir.rfind("/tmp/zentova-", 0) == 0 ? work_dir : "";
-    std::string exe = build_dir() + "/zentova";
+    std::string exe = config.executable.empty() ? build_dir() + "/zentova" : config.executable;
     std::string out = run.dir + "/stdout";
     std::string err = run.dir + "/stderr";
     std::string display = x ? ":" + std::to_string(x->display) : "";
@@ -135,7 +136,14 @@ void start_program(program_run &run, const x_server *x, const program_config &co
             unsetenv("DISPLAY");
         setenv("ALLEGRO", run.dir.c_str(), 1);
         setenv("HOME", run.dir.c_str(), 1);
-        execl(exe.c_str(), exe.c_str(), (char *)nullptr);
+        for (const std::string &pair : config.environment)
+            putenv(strdup(pair.c_str()));
+        std::vector<char *> argv;
+        for (const std::string &a : config.wrapper)
+            argv.push_back(strdup(a.c_str()));
+        argv.push_back(strdup(exe.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     run.pid = pid;
@@ -234,6 +242,16 @@ void hold_key(const x_server &x, const std::string &key, int ms)
     char seconds[32];
     snprintf(seconds, sizeof seconds, "%.3f", ms / 1000.0);
     xdotool(x, { "keydown", key, "sleep", seconds, "keyup", key });
+}
+
+void key_down(const x_server &x, const std::string &key)
+{
+    xdotool(x, { "keydown", key });
+}
+
+void key_up(const x_server &x, const std::string &key)
+{
+    xdotool(x, { "keyup", key });
 }
 
 Window find_game_window(const x_server &x)
@@ -344,4 +362,17 @@ bool wait_until(const std::function<bool()> &condition, double seconds, int poll
             return false;
         sleep_ms(poll_ms);
     }
+}
+
+bool wait_for_screen(const x_server &x, const std::function<bool(const screenshot &)> &predicate,
+                     double seconds, screenshot *seen, int poll_ms)
+{
+    screenshot shot;
+    bool ok = wait_until([&] {
+        shot = take_screenshot(x);
+        return predicate(shot);
+    }, seconds, poll_ms);
+    if (seen)
+        *seen = std::move(shot);
+    return ok;
 }

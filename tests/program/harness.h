@@ -37,6 +37,9 @@ struct program_config {
     std::string sound_lines = "digi_card = 0\nmidi_card = 0\n";
     std::string work_dir;       // empty: the build directory (its data.dat)
     bool with_display = true;   // false: DISPLAY is removed
+    std::string executable;     // empty: the build's zentova
+    std::vector<std::string> wrapper;   // runs the game under this command (valgrind ...)
+    std::vector<std::string> environment;   // extra NAME=VALUE pairs
 };
 
 // Directory of the build: zentova and data.dat.
@@ -74,6 +77,10 @@ void press_key(const x_server &x, const std::string &key);
 // Holds key for ms milliseconds.
 void hold_key(const x_server &x, const std::string &key, int ms);
 
+// Presses or releases a key, for tests that hold a key until its effect shows.
+void key_down(const x_server &x, const std::string &key);
+void key_up(const x_server &x, const std::string &key);
+
 // The game's window (title "Zentova"), or 0 while there is none.
 Window find_game_window(const x_server &x);
 
@@ -94,6 +101,12 @@ void save_screenshot(const screenshot &shot, const std::string &path);
 
 // Polls condition every poll_ms until it holds or seconds run out.
 bool wait_until(const std::function<bool()> &condition, double seconds, int poll_ms = 40);
+
+// Takes one screenshot per poll until the predicate holds for it or seconds
+// run out; the screenshot that satisfied it (or the last one) is left in
+// *seen, so every later check looks at that same picture.
+bool wait_for_screen(const x_server &x, const std::function<bool(const screenshot &)> &predicate,
+                     double seconds, screenshot *seen = nullptr, int poll_ms = 20);
 
 // Seconds on the monotonic clock.
 double now_seconds();

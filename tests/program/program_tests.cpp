@@ -130,9 +130,24 @@ protected:
     }
 
     // How much of ball colour c the shot shows on cell (col, row).
-    double ball_at(int col, int row, int c)
+    static double ball_at(const screenshot &s, int col, int row, int c)
     {
-        return sprite_match(shot(), art_bitmap(DAT_BALL_0 + c), 250 + 20 * col, 90 + 20 * row);
+        return sprite_match(s, art_bitmap(DAT_BALL_0 + c), 250 + 20 * col, 90 + 20 * row);
+    }
+
+    // Mean x of the cursor ring's outline pixels around the middle row,
+    // moved down by dy pixels; -1 when too few are seen (column 3 is 319,
+    // column 4 is 339).
+    static double ring_centre(const screenshot &s, int dy)
+    {
+        long sum_x = 0, ring_pixels = 0;
+        for (int y = 228 + dy; y <= 252 + dy && y < 480; y++)
+            for (int px = 290; px < 370; px++)
+                if (s.at(px, y) == screen_rgb(COLOR_OUTLINE)) {
+                    sum_x += px;
+                    ring_pixels++;
+                }
+        return ring_pixels > 20 ? (double)sum_x / ring_pixels : -1;
     }
 
     // Waits through the flashing start text until the frame loop runs (the
@@ -156,34 +171,36 @@ TEST_F(Program, IntroThenMenuArrowsAndQuitItem)
     start();
     BITMAP *intro = intro_page();
     ASSERT_TRUE(wait_page(intro, 6)) << "no intro picture";
+    double intro_seen = now_seconds();
     save("intro");
-    // No key skips the intro.
+    // No key skips the intro: it still stays its four seconds. A key that
+    // ended it would start the fade-out within a few frames.
     press_key(x, "space");
-    usleep(1000000);
-    EXPECT_EQ(count_mismatches(shot(), intro), 0) << "a key ended the intro";
+    double key_sent = now_seconds();
+    ASSERT_TRUE(wait_for_screen(x, [&](const screenshot &s) { return count_mismatches(s, intro) != 0; }, 10))
+        << "the intro did not end";
+    double intro_ended = now_seconds();
+    printf("intro seen for %.2f s, %.2f s of it after the key\n", intro_ended - intro_seen, intro_ended - key_sent);
+    EXPECT_GT(intro_ended - intro_seen, 2.5) << "a key ended the intro";
 
     ASSERT_TRUE(wait_menu(1, 20)) << "no menu after the intro";
     save("menu");
 
     // The brackets breathe: their x changes from frame to frame.
     std::set<int> positions;
-    for (int i = 0; i < 15; i++) {
-        positions.insert(left_bracket_x(shot(), 1));
-        usleep(25000);
-    }
-    EXPECT_GE(positions.size(), 3u);
+    EXPECT_TRUE(wait_for_screen(x, [&](const screenshot &s) {
+        if (left_bracket_x(s, 1) >= 0)
+            positions.insert(left_bracket_x(s, 1));
+        return positions.size() >= 3;
+    }, 5)) << "the brackets stand still";
 
-    // Up on the first item does nothing; Down walks to the last item, where
-    // Down does nothing.
+    // Up on the first item does nothing: the Down after it reaches the
+    // second item. Down walks to the last item, where Down does nothing:
+    // the Enter after it quits (on a first item it would start a game).
     press_key(x, "Up");
-    usleep(300000);
-    EXPECT_EQ(menu_selection_shown(shot()), 1);
     select_item(5);
-    press_key(x, "Down");
-    usleep(300000);
-    EXPECT_EQ(menu_selection_shown(shot()), 5);
     save("menu_quit_selected");
-
+    press_key(x, "Down");
     press_key(x, "Return");
     expect_farewell_exit();
 }
@@ -206,10 +223,19 @@ TEST_F(Program, InstructionsIgnoreAKeyDuringTheirFadeIn)
     reach_menu();
     select_item(4);
     press_key(x, "Return");
-    ASSERT_TRUE(wait_until([&] { return brightest_channel(shot()) < 12; }, 5)) << "the menu did not fade out";
-    usleep(600000);
-    press_key(x, "space");      // during the fade-in: discarded
     BITMAP *instructions = instructions_page();
+    ASSERT_TRUE(wait_until([&] { return brightest_channel(shot()) < 12; }, 5)) << "the menu did not fade out";
+    // A key during the fade-in (under half way up, so it surely arrives
+    // before the end) is discarded.
+    auto fading_in = [&](const screenshot &s) {
+        int b = brightest_channel(s);
+        return b >= 12 && b < 128 && count_mismatches(s, instructions) > 0;
+    };
+    ASSERT_TRUE(wait_for_screen(x, fading_in, 5)) << "the instructions did not fade in";
+    key_down(x, "space");
+    bool still_fading = count_mismatches(shot(), instructions) > 0;
+    key_up(x, "space");
+    ASSERT_TRUE(still_fading) << "the key was sent after the fade-in";
     ASSERT_TRUE(wait_page(instructions, 5)) << "no instructions screen";
     save("instructions");
     // The screen stays: the early key did not end it.
@@ -238,49 +264,62 @@ TEST_F(Program, GameFromStartToCreditsAndExit)
     press_key(x, "Return");
 
     // The starting board fades in: rows 6, 7, 8 of the fixed first game.
+    // One picture of the faded-in board, taken while the start text is
+    // hidden (it covers row 7 when shown), checked cell by cell.
     const int start_rows[3][7] = { { 1, 3, 6, 4, 1, 4, 6 }, { 6, 2, 0, 1, 1, 1, 3 }, { 1, 3, 3, 6, 3, 4, 7 } };
-    ASSERT_TRUE(wait_until([&] { return ball_at(0, 6, 1) > 0.9 && ball_at(6, 8, 7) > 0.9; }, 8))
-        << "no starting board";
-    save("game_start");
+    screenshot board;
+    ASSERT_TRUE(wait_for_screen(x, [](const screenshot &s) {
+        return ball_at(s, 0, 6, 1) > 0.9 && ball_at(s, 6, 8, 7) > 0.9 && go_text_match(s) < 0.5;
+    }, 8, &board)) << "no starting board";
+    save_screenshot(board, shot_dir() + "/game_start.ppm");
     for (int r = 0; r < 3; r++)
         for (int c = 0; c < 7; c++)
             if (c != 3 || r != 1) {   // the cursor ring covers part of the middle ball
-                EXPECT_GT(ball_at(c, 6 + r, start_rows[r][c]), 0.9) << "column " << c << " row " << 6 + r;
+                EXPECT_GT(ball_at(board, c, 6 + r, start_rows[r][c]), 0.9) << "column " << c << " row " << 6 + r;
             }
     wait_for_frame_loop();
 
     // A held Up rotates the cursor's column (3) once: its balls 4, 1, 6 move
-    // from rows 6, 7, 8 to rows 5, 6, 7.
-    hold_key(x, "Up", 120);
-    ASSERT_TRUE(wait_until([&] { return ball_at(3, 5, 4) > 0.9 && ball_at(3, 6, 1) > 0.9; }, 3))
-        << "the column did not rotate";
-    EXPECT_LT(ball_at(3, 8, 6), 0.5);
-    save("game_rotated");
+    // from rows 6, 7, 8 to rows 5, 6, 7. The key is let go once the move has
+    // started, well before its 20 frames end.
+    key_down(x, "Up");
+    bool moving = wait_for_screen(x, [](const screenshot &s) { return ball_at(s, 3, 6, 4) < 0.9; }, 3);
+    key_up(x, "Up");
+    ASSERT_TRUE(moving) << "the column did not start to move";
+    screenshot rotated;
+    ASSERT_TRUE(wait_for_screen(x, [](const screenshot &s) {
+        return ball_at(s, 3, 5, 4) > 0.9 && ball_at(s, 3, 6, 1) > 0.9;
+    }, 3, &rotated)) << "the column did not rotate";
+    EXPECT_LT(ball_at(rotated, 3, 8, 6), 0.5);
+    save_screenshot(rotated, shot_dir() + "/game_rotated.ppm");
 
     // Esc in the middle of a cursor move ends the game; its slide-out and
-    // the credits follow, and a key ends the program with status 0.
-    xdotool(x, { "keydown", "Right", "sleep", "0.1", "keydown", "Escape", "sleep", "0.1", "keyup", "Escape",
-                 "keyup", "Right" });
+    // the credits follow, and a key ends the program with status 0. Esc goes
+    // down as soon as the ring is seen moving, 20 frames before the move ends.
+    key_down(x, "Right");
+    bool ring_moving = wait_for_screen(x, [](const screenshot &s) { return ring_centre(s, 0) > 320.5; }, 3);
+    key_down(x, "Escape");
+    key_up(x, "Escape");
+    key_up(x, "Right");
+    ASSERT_TRUE(ring_moving) << "the cursor did not start to move";
     screenshot sliding;
     int slid = 0;
     ASSERT_TRUE(wait_until([&] {
         sliding = shot();
+        // Column 6 keeps its first balls 6, 3, 7 in rows 6 to 8; all three
+        // moved down together (one ball alone can be matched by a ball of
+        // its colour that came down the column).
         for (slid = 2; slid < 200; slid++)
-            if (sprite_match(sliding, art_bitmap(DAT_BALL_0 + 7), 370, 250 + slid) > 0.9)
+            if (sprite_match(sliding, art_bitmap(DAT_BALL_0 + 6), 370, 210 + slid) > 0.9
+                && sprite_match(sliding, art_bitmap(DAT_BALL_0 + 3), 370, 230 + slid) > 0.9
+                && sprite_match(sliding, art_bitmap(DAT_BALL_0 + 7), 370, 250 + slid) > 0.9)
                 return true;
         return false;
     }, 4, 20)) << "the picture did not slide down";
     save_screenshot(sliding, shot_dir() + "/game_sliding.ppm");
     // The slide-out shows the cursor ring part-way from column 3 to 4.
-    long sum_x = 0, ring_pixels = 0;
-    for (int y = 228 + slid; y <= 252 + slid && y < 480; y++)
-        for (int px = 290; px < 370; px++)
-            if (sliding.at(px, y) == screen_rgb(COLOR_OUTLINE)) {
-                sum_x += px;
-                ring_pixels++;
-            }
-    ASSERT_GT(ring_pixels, 20) << "no cursor ring in the slide-out";
-    double ring_x = (double)sum_x / ring_pixels;
+    double ring_x = ring_centre(sliding, slid);
+    ASSERT_GT(ring_x, 0) << "no cursor ring in the slide-out";
     printf("cursor ring centre at x %.1f in the slide-out (column 3 is 319, column 4 is 339)\n", ring_x);
     EXPECT_GT(ring_x, 320.0) << "the cursor move had not started";
     EXPECT_LT(ring_x, 338.0) << "the cursor move had finished";
@@ -293,13 +332,18 @@ TEST_F(Program, GameFromStartToCreditsAndExit)
     EXPECT_EQ(program_stdout(run), "");
 }
 
+// A close request ends the program from any wait within a frame or two;
+// the bound leaves room for a busy machine and still fails a request left
+// for the end of the intro's four-second hold.
+static const double CLOSE_ANSWER_SECONDS = 2.5;
+
 TEST_F(Program, CloseRequestInTheMenuEndsLikeTheQuitItem)
 {
     reach_menu();
     double sent = now_seconds();
     ASSERT_TRUE(send_close_request(x));
     expect_farewell_exit();
-    EXPECT_LT(now_seconds() - sent, 1.0);
+    EXPECT_LT(now_seconds() - sent, CLOSE_ANSWER_SECONDS);
 }
 
 TEST_F(Program, CloseRequestInAGameEndsLikeTheQuitItem)
@@ -310,7 +354,7 @@ TEST_F(Program, CloseRequestInAGameEndsLikeTheQuitItem)
     double sent = now_seconds();
     ASSERT_TRUE(send_close_request(x));
     expect_farewell_exit();
-    EXPECT_LT(now_seconds() - sent, 1.0);
+    EXPECT_LT(now_seconds() - sent, CLOSE_ANSWER_SECONDS);
 }
 
 TEST_F(Program, CloseRequestDuringTheIntroEndsLikeTheQuitItem)
@@ -320,7 +364,7 @@ TEST_F(Program, CloseRequestDuringTheIntroEndsLikeTheQuitItem)
     double sent = now_seconds();
     ASSERT_TRUE(send_close_request(x));
     expect_farewell_exit();
-    EXPECT_LT(now_seconds() - sent, 1.0);
+    EXPECT_LT(now_seconds() - sent, CLOSE_ANSWER_SECONDS);
 }
 
 TEST_F(Program, GraphicsModeFailureIsReported)

@@ -69,6 +69,13 @@ static void read_recording(recording &r)
     }
 }
 
+// Seconds the recording file holds now, while the game still plays.
+static double recorded_seconds(const recording &r)
+{
+    struct stat st;
+    return stat(r.raw.c_str(), &st) == 0 ? (double)st.st_size / (4.0 * RATE) : 0;
+}
+
 static double seconds(const recording &r)
 {
     return (double)r.mono.size() / RATE;
@@ -119,10 +126,35 @@ static double quietest_second(const recording &r, double from, double to)
     return lowest;
 }
 
+// The strongest frequency between 300 and 5000 Hz in a stretch of the
+// recording (a Hann-windowed scan in 10 Hz steps): the pitch of a click,
+// which zero crossings miss when its overtone and its tap are strong.
+static double dominant_frequency(const recording &r, double from, double to)
+{
+    size_t a = (size_t)(from * RATE), b = std::min(r.mono.size(), (size_t)(to * RATE));
+    if (b <= a + 1)
+        return 0;
+    double best = 0, best_f = 0;
+    for (double f = 300; f <= 5000; f += 10) {
+        double re = 0, im = 0;
+        for (size_t i = a; i < b; i++) {
+            double w = 0.5 - 0.5 * std::cos(2 * M_PI * (double)(i - a) / (double)(b - a - 1));
+            double phase = 2 * M_PI * f * (double)(i - a) / RATE;
+            re += w * r.mono[i] * std::cos(phase);
+            im += w * r.mono[i] * std::sin(phase);
+        }
+        if (re * re + im * im > best) {
+            best = re * re + im * im;
+            best_f = f;
+        }
+    }
+    return best_f;
+}
+
 // One sound in a recording that is silent between sounds.
 struct sound_event {
     double start, end;     // seconds
-    double frequency;      // from the zero crossings of its first 10 ms
+    double frequency;      // its strongest frequency
 };
 
 // Sounds found with an envelope over 2 ms windows; pauses shorter than
@@ -145,14 +177,71 @@ static std::vector<sound_event> find_events(const recording &r)
         events.back().end = t + (double)window / RATE;
         last_loud = t;
     }
-    for (sound_event &e : events) {
-        size_t a = (size_t)(e.start * RATE), b = std::min(r.mono.size(), a + RATE / 100);
-        int crossings = 0;
-        for (size_t i = a + 1; i < b; i++)
-            crossings += (r.mono[i - 1] < 0) != (r.mono[i] < 0);
-        e.frequency = crossings / 2.0 / ((double)(b - a) / RATE);
-    }
+    for (sound_event &e : events)
+        e.frequency = dominant_frequency(r, e.start, e.end);
     return events;
+}
+
+// The envelope's window: 88 frames, about 2 ms.
+static const int WINDOW = RATE / 500;
+
+// RMS of the consecutive windows of a recording.
+static std::vector<double> window_levels(const recording &r)
+{
+    std::vector<double> levels;
+    for (size_t i = 0; i + WINDOW <= r.mono.size(); i += WINDOW) {
+        double sum = 0;
+        for (int j = 0; j < WINDOW; j++)
+            sum += (double)r.mono[i + j] * r.mono[i + j];
+        levels.push_back(std::sqrt(sum / WINDOW));
+    }
+    return levels;
+}
+
+static double window_time(size_t i)
+{
+    return (double)i * WINDOW / RATE;
+}
+
+// Times where a new sound starts: a 2 ms window above the floor and twice
+// as loud as any of the 6 ms before it. The effects start within 2 ms and
+// only decay afterwards (by under a tenth per window), so this finds each
+// of them even when one starts before the last has died away (beeps pushed
+// together by a late mixer, seen 40 ms apart on a busy machine), which a
+// rule on silent gaps would merge.
+static std::vector<double> find_onsets(const recording &r)
+{
+    std::vector<double> levels = window_levels(r), onsets;
+    for (size_t i = 0; i < levels.size(); i++) {
+        double before = 0;
+        for (size_t j = i >= 3 ? i - 3 : 0; j < i; j++)
+            before = std::max(before, levels[j]);
+        double t = window_time(i);
+        if (levels[i] > 0.004 && levels[i] > 2 * before && (onsets.empty() || t - onsets.back() > 0.02))
+            onsets.push_back(t);
+    }
+    return onsets;
+}
+
+// Seconds between two times during which the 2 ms level is above the floor.
+static double sounding_time(const recording &r, double from, double to)
+{
+    std::vector<double> levels = window_levels(r);
+    int loud = 0;
+    for (size_t i = 0; i < levels.size(); i++)
+        loud += window_time(i) >= from && window_time(i) < to && levels[i] > 0.004;
+    return loud * (double)WINDOW / RATE;
+}
+
+static std::string describe(const std::vector<double> &onsets)
+{
+    std::string s = " onsets:";
+    char t[32];
+    for (double o : onsets) {
+        snprintf(t, sizeof t, " %.3f", o);
+        s += t;
+    }
+    return s + "\n";
 }
 
 static std::string describe(const std::vector<sound_event> &events)
@@ -236,9 +325,7 @@ protected:
     }
 };
 
-// The run's clock starts a little before the recording does (the sound is
-// installed after the window opens), so times from the run's start are
-// compared with times in the recording with this much slack.
+// Slack for a moment the test sees late on a busy machine.
 static const double CLOCK_SLACK = 1.5;
 
 // Music with the patch set beside the game: the intro is silent, the menu
@@ -247,15 +334,29 @@ static const double CLOCK_SLACK = 1.5;
 TEST_F(Sound, MenuMusicAfterTheIntroThenGameMusic)
 {
     start("alsa_fragsize = 441\n");
-    double menu_at = reach_menu();
-    sleep_seconds(7);
-    double enter_at = now_seconds() - started;
-    double loop_at = reach_frame_loop();
+    reach_menu();
+    // Moments are taken on the recording's own clock (how much it holds
+    // when the test sees the moment), which starts with the sound set-up
+    // and falls behind the wall clock on a busy machine.
+    double menu_at = recorded_seconds(rec), menu_wall = now_seconds();
+    // Seven seconds of the menu music, less when the piece (played once) is
+    // shorter than that.
+    double menu_music = midi_seconds(DAT_MENU_MUSIC);
+    printf("the menu music lasts %.1f s\n", menu_music);
+    ASSERT_GT(menu_music, 3.0) << "the menu music is too short to measure";
+    sleep_seconds(std::min(7.0, menu_music - 1.5));
+    double enter_at = recorded_seconds(rec);
+    reach_frame_loop();
+    double loop_at = recorded_seconds(rec);
     sleep_seconds(6);
-    double end_at = now_seconds() - started;
+    double end_at = recorded_seconds(rec), end_wall = now_seconds();
     finish();
 
-    ASSERT_GT(seconds(rec), end_at - CLOCK_SLACK) << "the recording is short: not paced or not played";
+    // Played, and paced to real time (an unpaced device records 2.3 times
+    // faster than that).
+    double pace = (end_at - menu_at) / (end_wall - menu_wall);
+    EXPECT_GT(pace, 0.7) << "the recording is short: not played";
+    EXPECT_LT(pace, 1.3) << "the recording is not paced";
     EXPECT_LT(peak(rec), 0.99f) << "clipped";
 
     // Silence through the intro, music from the menu on.
@@ -264,10 +365,10 @@ TEST_F(Sound, MenuMusicAfterTheIntroThenGameMusic)
     EXPECT_GT(onset, 5.0) << "sound during the intro";
     EXPECT_GT(onset, menu_at - 2 - CLOCK_SLACK);
     EXPECT_LT(onset, menu_at + 0.5);
-    double menu_level = level_db(rec, onset, enter_at - CLOCK_SLACK);
+    double menu_level = level_db(rec, onset, enter_at - 0.2);
     EXPECT_GT(menu_level, -30) << "menu music too quiet";
     EXPECT_LT(menu_level, -6);
-    EXPECT_GT(quietest_second(rec, onset, enter_at - CLOCK_SLACK), -45) << "the menu music drops out";
+    EXPECT_GT(quietest_second(rec, onset, enter_at - 0.2), -45) << "the menu music drops out";
 
     // Enter stops it; the game music starts with the frame loop.
     double game_onset = sustained_onset(rec, enter_at, -40, 3);
@@ -275,11 +376,11 @@ TEST_F(Sound, MenuMusicAfterTheIntroThenGameMusic)
     EXPECT_LT(quietest_second(rec, enter_at + 0.5, game_onset), -60) << "the menu music went on into the game";
     EXPECT_GT(game_onset, loop_at - 1 - CLOCK_SLACK);
     EXPECT_LT(game_onset, loop_at + 0.5);
-    double game_level = level_db(rec, game_onset, end_at - CLOCK_SLACK);
+    double game_level = level_db(rec, game_onset, end_at - 0.2);
     EXPECT_GT(game_level, -30) << "game music too quiet";
-    EXPECT_GT(quietest_second(rec, game_onset, end_at - CLOCK_SLACK), -45) << "the game music drops out";
-    printf("menu music from %.2f s at %.1f dB; game music from %.2f s at %.1f dB; peak %.3f\n", onset,
-           menu_level, game_onset, game_level, peak(rec));
+    EXPECT_GT(quietest_second(rec, game_onset, end_at - 0.2), -45) << "the game music drops out";
+    printf("menu music from %.2f s at %.1f dB; game music from %.2f s at %.1f dB; peak %.3f; pace %.3f\n", onset,
+           menu_level, game_onset, game_level, peak(rec), pace);
 }
 
 // Samples only (no MIDI driver): moves started by real keys click at their
@@ -291,25 +392,45 @@ TEST_F(Sound, MoveClicksAndTheFourBeepsOfAMatch)
     start("alsa_fragsize = 441\nmidi_card = 0\n");
     reach_menu();
     reach_frame_loop();
-    double first_key_at = now_seconds() - started;
+    read_recording(rec);
+    ASSERT_TRUE(find_onsets(rec).empty()) << "a sound before the first key" << describe(find_onsets(rec));
+
+    // Each key is held until its click is in the recording: a key that comes
+    // while the last move still runs waits for it, and one let go within a
+    // few frames of its click never starts a second move.
     const char *keys[5] = { "Down", "space", "Up", "Right", "Down" };
-    for (const char *k : keys) {
-        hold_key(x, k, 100);
-        sleep_seconds(0.4);
+    for (int i = 0; i < 5; i++) {
+        key_down(x, keys[i]);
+        bool clicked = wait_until([&] {
+            read_recording(rec);
+            return find_onsets(rec).size() > (size_t)i;
+        }, 5, 10);
+        key_up(x, keys[i]);
+        ASSERT_TRUE(clicked) << "no click for key " << keys[i] << describe(find_onsets(rec));
     }
-    sleep_seconds(1.0);
+    // Then the four beeps, and the last one played out.
+    std::vector<double> onsets;
+    EXPECT_TRUE(wait_until([&] {
+        read_recording(rec);
+        onsets = find_onsets(rec);
+        return onsets.size() >= 9 && seconds(rec) > onsets.back() + 0.3;
+    }, 8)) << "want 5 clicks and 4 beeps:" << describe(onsets);
     finish();
 
+    onsets = find_onsets(rec);
     std::vector<sound_event> events = find_events(rec);
-    ASSERT_EQ(events.size(), 9u) << "want 5 clicks and 4 beeps:\n" << describe(events);
-    EXPECT_GT(events[0].start, first_key_at - CLOCK_SLACK) << "a sound before the first key";
-    EXPECT_LT(events[0].start, first_key_at + 0.5);
+    ASSERT_EQ(onsets.size(), 9u) << "want 5 clicks and 4 beeps:" << describe(onsets) << describe(events);
+    // The clicks stand alone: silence around each.
+    ASSERT_GE(events.size(), 6u) << describe(events);
+    for (int i = 0; i < 5; i++)
+        EXPECT_NEAR(events[i].start, onsets[i], 0.003) << describe(onsets) << describe(events);
 
     // Clicks: one per key, pitched by the move (Space 500, Right 1250 against
     // 1000 for Up and Down): a lower pitch plays the click slower, so longer
-    // and with fewer zero crossings.
+    // and with a lower strongest frequency. A move runs 20 frames; the next
+    // key, already held, starts the next one.
     for (int i = 1; i < 5; i++)
-        EXPECT_GT(events[i].start - events[i - 1].start, 0.3) << describe(events);
+        EXPECT_GT(events[i].start - events[i - 1].start, 0.25) << describe(events);
     auto length = [&](int i) { return events[i].end - events[i].start; };
     double plain_length = (length(0) + length(2) + length(4)) / 3;
     double plain_frequency = (events[0].frequency + events[2].frequency + events[4].frequency) / 3;
@@ -318,15 +439,27 @@ TEST_F(Sound, MoveClicksAndTheFourBeepsOfAMatch)
     EXPECT_LT(events[1].frequency, 0.7 * plain_frequency) << describe(events);
     EXPECT_GT(events[3].frequency, 1.15 * plain_frequency) << describe(events);
 
-    // The match: 20 frames after the last click, then a beep every 5 frames
-    // (each gap within the 10 ms steps in which the library mixes).
-    EXPECT_GT(events[5].start - events[4].start, 0.3) << describe(events);
-    for (int i = 6; i < 9; i++)
-        EXPECT_NEAR(events[i].start - events[i - 1].start, 5 / 60.0, 0.02) << describe(events);
-    EXPECT_NEAR(events[8].start - events[5].start, 15 / 60.0, 0.015) << describe(events);
-    for (int i = 5; i < 9; i++)
-        EXPECT_GT(length(i), 0.04) << "beep " << i - 5 << " too short\n" << describe(events);
-    printf("%s", describe(events).c_str());
+    // The match: 20 frames after the last click, then a beep every 5 frames.
+    // The library mixes in 10 ms steps, and a busy machine delays a frame or
+    // the mixer now and then, which pushes one gap together and the next
+    // apart (40 ms then 100 ms seen); the span of the four keeps close to 15
+    // frames. Every frame (a 50 ms span), ten frames apart (500 ms) or a beep
+    // missing still fail.
+    EXPECT_GT(onsets[5] - onsets[4], 0.25) << describe(onsets);
+    for (int i = 6; i < 9; i++) {
+        EXPECT_GT(onsets[i] - onsets[i - 1], 0.025) << describe(onsets);
+        EXPECT_LT(onsets[i] - onsets[i - 1], 0.15) << describe(onsets);
+    }
+    EXPECT_NEAR(onsets[8] - onsets[5], 15 / 60.0, 0.05) << describe(onsets);
+    // Each beep is the bell on G6 and sounds for most of its 65 ms (until
+    // the next one starts).
+    for (int i = 5; i < 9; i++) {
+        EXPECT_NEAR(dominant_frequency(rec, onsets[i], onsets[i] + 0.03), 1568, 40) << "beep " << i - 5;
+        double until = i < 8 ? onsets[i + 1] : onsets[i] + 0.1;
+        EXPECT_GT(sounding_time(rec, onsets[i], until), 0.04) << "beep " << i - 5 << " too short" << describe(onsets)
+                                                             << describe(events);
+    }
+    printf("%s%s", describe(onsets).c_str(), describe(events).c_str());
 }
 
 // A machine without any sound device: the patch set beside the game makes
