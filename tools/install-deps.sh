@@ -10,7 +10,7 @@
 set -e
 RUN_PACKAGES="cmake make g++ pkg-config liballegro4-dev timgm6mb-soundfont libx11-dev"
 TEST_PACKAGES="$RUN_PACKAGES libgtest-dev xvfb xdotool strace libxdamage-dev valgrind desktop-file-utils man-db"
-DEB_PACKAGES="$TEST_PACKAGES debhelper dpkg-dev lintian appstream"
+DEB_PACKAGES="$TEST_PACKAGES build-essential fakeroot debhelper dpkg-dev lintian appstream"
 
 case "${1:-run}" in
     run)  PACKAGES=$RUN_PACKAGES ;;
