@@ -530,9 +530,10 @@ TEST_F(Sound, MoveClicksAndTheFourBeepsOfAMatch)
     // Clicks: one per key, pitched by the move (Space 500, Right 1250 against
     // 1000 for Up and Down): a lower pitch plays the click slower, so longer
     // and with a lower strongest frequency. A move runs 20 frames; the next
-    // key, already held, starts the next one.
+    // key, already held, starts the next one. A mixer that falls behind and
+    // catches up squeezes the recording (a third of a 333 ms move lost, seen).
     for (int i = 1; i < 5; i++)
-        EXPECT_GT(events[i].start - events[i - 1].start, 0.25) << describe(events);
+        EXPECT_GT(events[i].start - events[i - 1].start, 0.15) << describe(events);
     auto length = [&](int i) { return events[i].end - events[i].start; };
     double plain_length = (length(0) + length(2) + length(4)) / 3;
     double plain_frequency = (events[0].frequency + events[2].frequency + events[4].frequency) / 3;
@@ -564,9 +565,10 @@ TEST_F(Sound, MoveClicksAndTheFourBeepsOfAMatch)
     // works in 10 ms passes, and a busy machine delays a frame or the mixer
     // now and then: gaps pushed together (down to one start) or apart
     // (100 ms seen); a late mixer also shortens the span of the four from
-    // 15 frames by what it lost. Every frame or two frames apart (a span of
-    // 50 or 100 ms) or ten frames apart (a gap of 167 ms) still fail.
-    EXPECT_GT(beeps.front().time - onsets[4], 0.25) << seen;
+    // 15 frames by what it lost, as it does the 20 frames before the first.
+    // Every frame or two frames apart (a span of 50 or 100 ms) or ten frames
+    // apart (a gap of 167 ms) still fail.
+    EXPECT_GT(beeps.front().time - onsets[4], 0.15) << seen;
     for (size_t i = 1; i < beeps.size(); i++)
         EXPECT_LT(beeps[i].time - beeps[i - 1].time, 0.15) << seen;
     EXPECT_GT(beeps.back().time - beeps.front().time, 0.15) << seen;
