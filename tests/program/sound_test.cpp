@@ -223,14 +223,98 @@ static std::vector<double> find_onsets(const recording &r)
     return onsets;
 }
 
-// Seconds between two times during which the 2 ms level is above the floor.
-static double sounding_time(const recording &r, double from, double to)
+// The match beep as data.dat holds it, -1..1 (the library keeps 16-bit
+// samples unsigned).
+static std::vector<float> beep_sample()
 {
-    std::vector<double> levels = window_levels(r);
-    int loud = 0;
-    for (size_t i = 0; i < levels.size(); i++)
-        loud += window_time(i) >= from && window_time(i) < to && levels[i] > 0.004;
-    return loud * (double)WINDOW / RATE;
+    const SAMPLE *s = (const SAMPLE *)art()[DAT_MATCH_SOUND].dat;
+    std::vector<float> frames;
+    if (s->bits == 16 && !s->stereo)
+        for (unsigned long i = 0; i < s->len; i++)
+            frames.push_back((((const uint16_t *)s->data)[i] - 32768) / 32768.0f);
+    return frames;
+}
+
+// One beep as the mixer plays it, against the sample: the game's volume 200
+// of 255, centred, so half of that in each channel of the averaged mix.
+static const double ONE_BEEP = 200.0 / 255 / 2;
+
+// Where beeps start in a stretch of sound, and how many at each start.
+struct beep_start {
+    double time;      // seconds
+    double beeps;     // its weight in beeps, near a whole number
+    double match;     // correlation with the beep sample, 1 at best
+};
+
+// Takes the beeps out of the recording from a time on, one start after
+// another: the first 2 ms window of what is left that is above the floor,
+// the start within 4 ms of it where the beep sample fits best over 8 ms,
+// and the sample's weight there, taken off what is left before the next
+// start is looked for. A late mixer starts two beeps that the game played
+// frames apart at the same sample (they sum in phase into one onset of
+// twice the size) or a pass apart (10 ms, inside the ring of the first),
+// so beeps are counted by weight and not by onsets. left_over is what
+// remains, relative to the level of the stretch: a sound that is no whole
+// number of beeps leaves much.
+static std::vector<beep_start> find_beeps(const recording &r, double from, double *left_over)
+{
+    const std::vector<float> beep = beep_sample();
+    const size_t fit = RATE * 8 / 1000;
+    std::vector<float> rest = r.mono;
+    std::vector<beep_start> starts;
+    *left_over = 1;
+    if (beep.size() < fit)
+        return starts;
+    size_t first = (size_t)(from * RATE), pos = first;
+    while (starts.size() < 20) {
+        // The next window above the floor.
+        size_t w = pos;
+        for (; w + WINDOW <= rest.size(); w += WINDOW) {
+            double sum = 0;
+            for (int j = 0; j < WINDOW; j++)
+                sum += (double)rest[w + j] * rest[w + j];
+            if (std::sqrt(sum / WINDOW) > 0.004)
+                break;
+        }
+        if (w + WINDOW > rest.size() || w + 2 * WINDOW + fit > rest.size())
+            break;
+        size_t best = w, lowest = w > first + 2 * WINDOW ? w - 2 * WINDOW : first;
+        double best_match = -2, best_weight = 0;
+        for (size_t at = lowest; at <= w + WINDOW; at++) {
+            double cross = 0, own = 0, seen = 0;
+            for (size_t i = 0; i < fit; i++) {
+                cross += (double)rest[at + i] * beep[i];
+                own += (double)beep[i] * beep[i];
+                seen += (double)rest[at + i] * rest[at + i];
+            }
+            double match = seen > 0 ? cross / std::sqrt(own * seen) : 0;
+            if (match > best_match) {
+                best_match = match;
+                best = at;
+                best_weight = cross / own;
+            }
+        }
+        for (size_t i = 0; i < beep.size() && best + i < rest.size(); i++)
+            rest[best + i] -= (float)(best_weight * beep[i]);
+        starts.push_back({ (double)best / RATE, best_weight / ONE_BEEP, best_match });
+        pos = w + WINDOW;
+    }
+    double all = 0, left = 0;
+    for (size_t i = first; i < rest.size(); i++) {
+        all += (double)r.mono[i] * r.mono[i];
+        left += (double)rest[i] * rest[i];
+    }
+    *left_over = all > 0 ? std::sqrt(left / all) : 1;
+    return starts;
+}
+
+// The beeps a list of starts holds, rounded start by start.
+static int beep_count(const std::vector<beep_start> &starts)
+{
+    int n = 0;
+    for (const beep_start &b : starts)
+        n += (int)std::lround(b.beeps);
+    return n;
 }
 
 static std::string describe(const std::vector<double> &onsets)
@@ -242,6 +326,17 @@ static std::string describe(const std::vector<double> &onsets)
         s += t;
     }
     return s + "\n";
+}
+
+static std::string describe(const std::vector<beep_start> &starts)
+{
+    std::string s;
+    char line[96];
+    for (const beep_start &b : starts) {
+        snprintf(line, sizeof line, "  beep start %.4f s: %.3f beeps, match %.4f\n", b.time, b.beeps, b.match);
+        s += line;
+    }
+    return s;
 }
 
 static std::string describe(const std::vector<sound_event> &events)
@@ -408,18 +503,25 @@ TEST_F(Sound, MoveClicksAndTheFourBeepsOfAMatch)
         key_up(x, keys[i]);
         ASSERT_TRUE(clicked) << "no click for key " << keys[i] << describe(find_onsets(rec));
     }
-    // Then the four beeps, and the last one played out.
+    // Then the four beeps, and half a second after the last start (the
+    // game plays the next one 83 ms later, so a fifth would be in by then).
     std::vector<double> onsets;
+    std::vector<beep_start> beeps;
+    double left_over = 1;
     EXPECT_TRUE(wait_until([&] {
         read_recording(rec);
         onsets = find_onsets(rec);
-        return onsets.size() >= 9 && seconds(rec) > onsets.back() + 0.3;
-    }, 8)) << "want 5 clicks and 4 beeps:" << describe(onsets);
+        if (onsets.size() < 6)
+            return false;
+        beeps = find_beeps(rec, onsets[4] + 0.2, &left_over);
+        return beep_count(beeps) >= 4 && seconds(rec) > beeps.back().time + 0.5;
+    }, 8)) << "want 5 clicks and 4 beeps:" << describe(onsets) << describe(beeps);
     finish();
 
     onsets = find_onsets(rec);
     std::vector<sound_event> events = find_events(rec);
-    ASSERT_EQ(onsets.size(), 9u) << "want 5 clicks and 4 beeps:" << describe(onsets) << describe(events);
+    ASSERT_GE(onsets.size(), 6u) << "want 5 clicks and 4 beeps:" << describe(onsets) << describe(events);
+    beeps = find_beeps(rec, onsets[4] + 0.2, &left_over);
     // The clicks stand alone: silence around each.
     ASSERT_GE(events.size(), 6u) << describe(events);
     for (int i = 0; i < 5; i++)
@@ -428,9 +530,10 @@ TEST_F(Sound, MoveClicksAndTheFourBeepsOfAMatch)
     // Clicks: one per key, pitched by the move (Space 500, Right 1250 against
     // 1000 for Up and Down): a lower pitch plays the click slower, so longer
     // and with a lower strongest frequency. A move runs 20 frames; the next
-    // key, already held, starts the next one.
+    // key, already held, starts the next one. A mixer that falls behind and
+    // catches up squeezes the recording (a third of a 333 ms move lost, seen).
     for (int i = 1; i < 5; i++)
-        EXPECT_GT(events[i].start - events[i - 1].start, 0.25) << describe(events);
+        EXPECT_GT(events[i].start - events[i - 1].start, 0.15) << describe(events);
     auto length = [&](int i) { return events[i].end - events[i].start; };
     double plain_length = (length(0) + length(2) + length(4)) / 3;
     double plain_frequency = (events[0].frequency + events[2].frequency + events[4].frequency) / 3;
@@ -439,27 +542,75 @@ TEST_F(Sound, MoveClicksAndTheFourBeepsOfAMatch)
     EXPECT_LT(events[1].frequency, 0.7 * plain_frequency) << describe(events);
     EXPECT_GT(events[3].frequency, 1.15 * plain_frequency) << describe(events);
 
-    // The match: 20 frames after the last click, then a beep every 5 frames.
-    // The library mixes in 10 ms steps, and a busy machine delays a frame or
-    // the mixer now and then, which pushes one gap together and the next
-    // apart (40 ms then 100 ms seen); the span of the four keeps close to 15
-    // frames. Every frame (a 50 ms span), ten frames apart (500 ms) or a beep
-    // missing still fail.
-    EXPECT_GT(onsets[5] - onsets[4], 0.25) << describe(onsets);
-    for (int i = 6; i < 9; i++) {
-        EXPECT_GT(onsets[i] - onsets[i - 1], 0.025) << describe(onsets);
-        EXPECT_LT(onsets[i] - onsets[i - 1], 0.15) << describe(onsets);
+    // The match: four whole beeps of the sample and nothing else after the
+    // last click; every onset after it is one of their starts (no sixth
+    // click). Each start is the bell on G6.
+    std::string seen = describe(onsets) + describe(beeps);
+    ASSERT_FALSE(beeps.empty()) << seen;
+    EXPECT_EQ(beep_count(beeps), 4) << seen;
+    EXPECT_LT(left_over, 0.05) << "not whole beeps" << seen;
+    for (const beep_start &b : beeps) {
+        EXPECT_GT(b.match, 0.99) << seen;
+        EXPECT_GE(std::lround(b.beeps), 1) << seen;
+        EXPECT_NEAR(b.beeps, (double)std::lround(b.beeps), 0.15) << seen;
+        EXPECT_NEAR(dominant_frequency(rec, b.time, b.time + 0.03), 1568, 40) << "beep at " << b.time << seen;
     }
-    EXPECT_NEAR(onsets[8] - onsets[5], 15 / 60.0, 0.05) << describe(onsets);
-    // Each beep is the bell on G6 and sounds for most of its 65 ms (until
-    // the next one starts).
-    for (int i = 5; i < 9; i++) {
-        EXPECT_NEAR(dominant_frequency(rec, onsets[i], onsets[i] + 0.03), 1568, 40) << "beep " << i - 5;
-        double until = i < 8 ? onsets[i + 1] : onsets[i] + 0.1;
-        EXPECT_GT(sounding_time(rec, onsets[i], until), 0.04) << "beep " << i - 5 << " too short" << describe(onsets)
-                                                             << describe(events);
+    for (size_t i = 5; i < onsets.size(); i++) {
+        bool at_a_start = false;
+        for (const beep_start &b : beeps)
+            at_a_start = at_a_start || std::fabs(onsets[i] - b.time) < 0.004;
+        EXPECT_TRUE(at_a_start) << "a sound that is no beep at " << onsets[i] << seen;
     }
-    printf("%s%s", describe(onsets).c_str(), describe(events).c_str());
+    // 20 frames after the last click, then a beep every 5 frames. The mixer
+    // works in 10 ms passes, and a busy machine delays a frame or the mixer
+    // now and then: gaps pushed together (down to one start) or apart
+    // (100 ms seen); a late mixer also shortens the span of the four from
+    // 15 frames by what it lost, as it does the 20 frames before the first.
+    // Every frame or two frames apart (a span of 50 or 100 ms) or ten frames
+    // apart (a gap of 167 ms) still fail.
+    EXPECT_GT(beeps.front().time - onsets[4], 0.15) << seen;
+    for (size_t i = 1; i < beeps.size(); i++)
+        EXPECT_LT(beeps[i].time - beeps[i - 1].time, 0.15) << seen;
+    EXPECT_GT(beeps.back().time - beeps.front().time, 0.15) << seen;
+    EXPECT_LT(beeps.back().time - beeps.front().time, 0.30) << seen;
+    printf("%s%s", seen.c_str(), describe(events).c_str());
+}
+
+// The beep count on made-up recordings of the beep sample mixed at given
+// starts (on the mixer's 10 ms passes): apart, two at one sample, two a
+// pass apart, and the fanfare one beep short or long.
+TEST(BeepCount, WholeBeepsAtEachStartAddUp)
+{
+    struct mix_case {
+        std::vector<int> starts_ms;
+        int beeps;
+        size_t starts;
+    };
+    const mix_case cases[] = {
+        { { 0, 80, 170, 250 }, 4, 4 },
+        { { 0, 0, 170, 250 }, 4, 3 },
+        { { 0, 80, 80, 90 }, 4, 3 },
+        { { 0, 0, 0, 0 }, 4, 1 },
+        { { 0, 0, 170 }, 3, 2 },
+        { { 0, 80, 170, 250, 330 }, 5, 5 },
+    };
+    const std::vector<float> beep = beep_sample();
+    ASSERT_FALSE(beep.empty()) << "the match sound is no 16-bit mono sample";
+    for (const mix_case &c : cases) {
+        recording r;
+        r.mono.assign(RATE, 0.0f);
+        for (int ms : c.starts_ms)
+            for (size_t i = 0; i < beep.size(); i++)
+                r.mono[(size_t)(0.1 * RATE) + (size_t)ms * RATE / 1000 + i] += (float)(ONE_BEEP * beep[i]);
+        double left_over;
+        std::vector<beep_start> found = find_beeps(r, 0.05, &left_over);
+        SCOPED_TRACE(describe(found));
+        EXPECT_EQ(beep_count(found), c.beeps);
+        EXPECT_EQ(found.size(), c.starts);
+        EXPECT_LT(left_over, 0.05);
+        for (const beep_start &b : found)
+            EXPECT_NEAR(b.beeps, (double)std::lround(b.beeps), 0.05);
+    }
 }
 
 // A machine without any sound device: the patch set beside the game makes
