@@ -1,7 +1,7 @@
 #include "common/text.h"
 
 #include "common/colors.h"
-#include "shell/globals.h"
+#include "common/globals.h"
 
 // x that centres text on the screen; both halvings truncate toward zero.
 int centered_text_x(const char *text)

@@ -1,7 +1,7 @@
 // The datafile writer and the object encoders.
 #include "data/datafile_writer.h"
+#include "common/data_index.h"
 #include "data/builder.h"
-#include "shell/data_index.h"
 
 #include <cstdio>
 #include <cstring>

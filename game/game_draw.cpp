@@ -5,8 +5,8 @@
 #include <allegro.h>
 
 #include "common/colors.h"
-#include "shell/data_index.h"
-#include "shell/globals.h"
+#include "common/data_index.h"
+#include "common/globals.h"
 
 // Draws the ball of the given colour with its top-left corner at (x, y).
 static void draw_ball(int color, int x, int y)

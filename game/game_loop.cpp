@@ -4,13 +4,14 @@
 
 #include <allegro.h>
 
-#include "common/platform.h"
+#include "common/data_index.h"
+#include "common/globals.h"
 #include "common/random.h"
 #include "common/text.h"
 #include "game/moves.h"
 #include "game/rules.h"
-#include "shell/data_index.h"
-#include "shell/globals.h"
+#include "platform/platform.h"
+#include "shell/shell.h"
 
 // Flashes "** VAI!!! **" six times over the finished first picture, using
 // background as the copy without the text. Ends with the text shown.
@@ -20,9 +21,9 @@ void flash_go()
     draw_centered_text("** VAI!!! **", 230, TEXT_OUTLINED_GO);
     for (int i = 0; i < 6; i++) {
         blit(background, screen, 180, 200, 180, 200, 200, 50);
-        platform_rest(250);
+        end_if_asked(platform_rest(250));
         blit(back_buffer, screen, 180, 200, 180, 200, 200, 50);
-        platform_rest(250);
+        end_if_asked(platform_rest(250));
     }
 }
 
@@ -33,7 +34,7 @@ void begin_game(game_state &game)
     init_game_state(game);
     reset_board();
 
-    platform_fade_out(64);
+    end_if_asked(platform_fade_out(64));
     draw_game_backdrop();
     blit(back_buffer, background, 0, 0, 0, 0, screen_w, screen_h);
     draw_start_panel();
@@ -41,7 +42,7 @@ void begin_game(game_state &game)
     draw_cursor(game.cursor_col, game.cursor_shift);
     blit(back_buffer, screen, 0, 0, 0, 0, screen_w, screen_h);
     blit(background, background_save, 0, 0, 0, 0, screen_w, screen_h);
-    platform_fade_in(data_palette(), 1);
+    end_if_asked(platform_fade_in(data_palette(), 1));
 
     flash_go();
     blit(background_save, background, 0, 0, 0, 0, screen_w, screen_h);
@@ -71,7 +72,7 @@ static void restore_board_area()
 // Waits for the frame and shows the board area and the score panel.
 static void present_frame()
 {
-    platform_wait_frame();
+    end_if_asked(platform_wait_frame());
     blit(back_buffer, screen, BOARD_X, BOARD_Y, BOARD_X, BOARD_Y, BOARD_W, BOARD_H);
     blit(back_buffer, screen, 60, 115, 60, 115, 120, 65);
 }
@@ -120,7 +121,7 @@ void slide_out()
     for (int i = 0; i <= screen_h; i += 2) {
         clear_bitmap(background);
         blit(back_buffer, background, 0, 0, 0, i, screen_w, screen_h - i);
-        platform_wait_frame();
+        end_if_asked(platform_wait_frame());
         blit(background, screen, 0, 0, 0, 0, screen_w, screen_h);
     }
     clear_bitmap(screen);

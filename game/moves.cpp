@@ -4,8 +4,8 @@
 
 #include <allegro.h>
 
-#include "common/platform.h"
-#include "shell/data_index.h"
+#include "common/data_index.h"
+#include "platform/platform.h"
 
 enum { MOVE_FRAMES = 20 };
 

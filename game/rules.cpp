@@ -2,9 +2,9 @@
 // the middle row.
 #include "game/rules.h"
 
+#include "common/data_index.h"
 #include "common/random.h"
-#include "common/platform.h"
-#include "shell/data_index.h"
+#include "platform/platform.h"
 
 enum {
     BALLS_PER_LEVEL = 30,

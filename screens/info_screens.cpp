@@ -3,11 +3,12 @@
 #include <allegro.h>
 
 #include "common/colors.h"
-#include "common/platform.h"
+#include "common/data_index.h"
+#include "common/globals.h"
 #include "common/text.h"
+#include "platform/platform.h"
 #include "screens/screens.h"
-#include "shell/data_index.h"
-#include "shell/globals.h"
+#include "shell/shell.h"
 
 // "EZT" is Equipe Zentova, the same signature the game screen carries.
 static const char *TITLE_LINE = "Zentova v1.0 - by EZT";
@@ -16,7 +17,7 @@ static const char *TITLE_LINE = "Zentova v1.0 - by EZT";
 // the panel picture at (15, panel_y).
 static void begin_info_screen(int panel_y)
 {
-    platform_fade_out(1);
+    end_if_asked(platform_fade_out(1));
     clear_to_color(back_buffer, COLOR_PAPER);
     draw_sprite(back_buffer, data_bitmap(DAT_PANEL_PICTURE), 15, panel_y);
 }
@@ -26,10 +27,10 @@ static void begin_info_screen(int panel_y)
 static void present_info_screen()
 {
     blit(back_buffer, screen, 0, 0, 0, 0, screen_w, screen_h);
-    platform_fade_in(data_palette(), 1);
+    end_if_asked(platform_fade_in(data_palette(), 1));
     clear_keybuf();
-    platform_wait_key();
-    platform_fade_out(1);
+    end_if_asked(platform_wait_key());
+    end_if_asked(platform_fade_out(1));
 }
 
 // The credits: who made the game and with what.

@@ -2,12 +2,12 @@
 #include <allegro.h>
 
 #include "common/colors.h"
-#include "common/platform.h"
+#include "common/data_index.h"
+#include "common/globals.h"
 #include "common/text.h"
 #include "game/game_loop.h"
+#include "platform/platform.h"
 #include "screens/screens.h"
-#include "shell/data_index.h"
-#include "shell/globals.h"
 #include "shell/shell.h"
 
 enum {
@@ -47,15 +47,15 @@ static void draw_menu_labels(int selection)
 // Fades in the menu's static picture: paper, panel, labels, the notice.
 static void show_menu_screen()
 {
-    platform_fade_out(64);
+    end_if_asked(platform_fade_out(64));
     clear_to_color(back_buffer, COLOR_PAPER);
     draw_sprite(back_buffer, data_bitmap(DAT_PANEL_PICTURE), 1, 1);
     draw_menu_labels(0);
     textout_ex(back_buffer, data_font(), AUTHOR_NOTICE, centered_text_x(AUTHOR_NOTICE), 460,
                COLOR_TEXT, -1);
     blit(back_buffer, screen, 0, 0, 0, 0, screen_w, screen_h);
-    platform_fade_in(data_palette(), 1);
-    platform_rest(50);
+    end_if_asked(platform_fade_in(data_palette(), 1));
+    end_if_asked(platform_rest(50));
 }
 
 // Runs the menu loop, one frame at a time, until Enter is held; returns the
@@ -81,7 +81,7 @@ static int choose_menu_item()
         textout_ex(back_buffer, data_font(), ")))", 380 + pulse, y, COLOR_OUTLINE, -1);
         draw_menu_labels(selection);
 
-        platform_wait_frame();
+        end_if_asked(platform_wait_frame());
         blit(back_buffer, screen, 0, 0, 0, 0, screen_w, screen_h);
 
         int k = keypressed() ? readkey() : 0;

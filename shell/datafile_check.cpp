@@ -19,7 +19,7 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/data_index.h"
+#include "common/data_index.h"
 
 static const long MAX_DATAFILE_BYTES = 256L * 1024 * 1024;
 static const int MAX_NESTING = 8;

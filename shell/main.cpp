@@ -1,9 +1,10 @@
 // Zentova: start-up, the front end, and the release of everything.
 #include <allegro.h>
 
-#include "common/platform.h"
+#include "common/globals.h"
+#include "platform/platform.h"
 #include "screens/screens.h"
-#include "shell/globals.h"
+#include "shell/shell.h"
 #include "shell/sound_setup.h"
 #include "shell/startup.h"
 
@@ -20,7 +21,7 @@ int main()
     install_game_sound();
     load_game_data();
     create_work_bitmaps();
-    platform_rest(250);
+    end_if_asked(platform_rest(250));
 
     show_intro();
     run_menu();

@@ -1,9 +1,11 @@
 // Program entry and exit.
 #pragma once
 
+// Releases everything, prints the farewell text and ends the process with
+// status 1: the menu's quit item.
 [[noreturn]] void quit_program();
 
-// Never returns; releases the resources like the end of a game and ends
-// the process with status 128 + signal_number, quietly. Called by the
-// waits once an ending signal came.
-[[noreturn]] void end_on_signal(int signal_number);
+// Ends the program when a wait of the platform reported an end request:
+// the window's close button the way the quit item does, an ending signal
+// with status 128 + its number, quietly. Returns when none came.
+void end_if_asked(int request);

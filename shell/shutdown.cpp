@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/globals.h"
+#include "common/globals.h"
+#include "platform/platform.h"
 #include "shell/shell.h"
 #include "shell/startup.h"
 
@@ -34,8 +35,17 @@ void quit_program()
     exit(1);
 }
 
-void end_on_signal(int signal_number)
+// The way out for a signal: released like the end of a game, no text.
+[[noreturn]] static void end_on_signal(int signal_number)
 {
     release_everything();
     exit(128 + signal_number);
+}
+
+void end_if_asked(int request)
+{
+    if (request == END_CLOSE)
+        quit_program();
+    if (request > 0)
+        end_on_signal(request);
 }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common/platform.h"
+#include "common/globals.h"
+#include "platform/platform.h"
 #include "shell/datafile_check.h"
-#include "shell/globals.h"
 
 static const char *DATA_FILE_NAME = "data.dat";
 

@@ -43,7 +43,7 @@ watch_args=""
 
 echo "== bench $(date -u '+%Y-%m-%d %H:%M:%S UTC') on $(hostname), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "   source $(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null)$(git -C "$ROOT" diff --quiet HEAD 2>/dev/null || echo '+changes'),"\
-     "platform layer last changed in $(git -C "$ROOT" log -1 --format=%h -- common/platform_allegro.cpp 2>/dev/null)"
+     "platform layer last changed in $(git -C "$ROOT" log -1 --format=%h -- platform/platform_allegro.cpp 2>/dev/null)"
 echo "   display $DISPLAY$([ -n "$xvfb" ] && echo " (private Xvfb 640x480x24, black root, pid $xvfb)");"\
      "loops of $SECS s (idle $IDLE_SECS s, menu $MENU_SECS s), $REPEATS repeats, interleaved"
 echo "   other work on this machine shares its cores; the load above and at the end says how much"

@@ -29,13 +29,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "common/platform.h"
+#include "common/data_index.h"
+#include "common/globals.h"
 #include "game/board.h"
 #include "game/game_loop.h"
+#include "platform/platform.h"
 #include "screens/screens.h"
 #include "seeking_player.h"
-#include "shell/data_index.h"
-#include "shell/globals.h"
 #include "shell/sound_setup.h"
 #include "shell/startup.h"
 

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
-#include "shell/data_index.h"
+#include "common/data_index.h"
 
 // The build's data.dat, loaded once, and its palette as screen colours.
 DATAFILE *art();

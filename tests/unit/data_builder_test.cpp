@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "common/colors.h"
+#include "common/data_index.h"
 #include "data/builder.h"
 #include "data/datafile_writer.h"
 #include "data/sound_data.h"
-#include "shell/data_index.h"
 
 static const char *const BUILT_DATA = ZENTOVA_BUILD_DIR "/data.dat";
 

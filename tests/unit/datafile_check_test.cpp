@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/data_index.h"
+#include "common/data_index.h"
 #include "shell/datafile_check.h"
 
 typedef std::vector<unsigned char> bytes;

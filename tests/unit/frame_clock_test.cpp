@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/frame_clock.h"
+#include "platform/frame_clock.h"
 
 // Deadlines are start + n/60 s from one start, never sums of rounded
 // periods: whole seconds land exactly, so a long run does not drift.

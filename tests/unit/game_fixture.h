@@ -12,13 +12,13 @@
 #include <cstdlib>
 #include <vector>
 
-#include "common/platform_null.h"
+#include "common/data_index.h"
+#include "common/globals.h"
 #include "common/random.h"
 #include "game/board.h"
 #include "game/game_loop.h"
 #include "game/game_state.h"
-#include "shell/data_index.h"
-#include "shell/globals.h"
+#include "platform/platform_null.h"
 
 // Palette indices of the test data (none is one of the COLOR_* indices).
 enum {

@@ -20,9 +20,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/data_index.h"
 #include "data/sound_data.h"
 #include "game_fixture.h"
-#include "shell/data_index.h"
 
 static const char *const PATCH_SET = ZENTOVA_BUILD_DIR "/patches.dat";
 

@@ -1,5 +1,5 @@
-#include "shell/globals.h"
-#include "shell/data_index.h"
+#include "common/globals.h"
+#include "common/data_index.h"
 
 int screen_w = 640;
 int screen_h = 480;

@@ -1,7 +1,7 @@
 // Test platform: nothing waits, sounds are recorded, the palette is set at
 // once. Linked into the tests in place of platform_allegro.cpp.
-#include "common/platform.h"
-#include "common/platform_null.h"
+#include "platform/platform.h"
+#include "platform/platform_null.h"
 
 std::vector<played_sound> null_played;
 int null_frames_waited = 0;
@@ -21,19 +21,17 @@ void platform_catch_signals() {}
 void platform_prepare_window() {}
 void platform_init_window(const char *) {}
 void platform_start_frames() {}
-void platform_wait_frame() { null_frames_waited++; }
-void platform_rest(int ms) { null_rest_ms += ms; }
-void platform_fade_in(const RGB *, int) {}
-void platform_fade_out(int) {}
+int platform_wait_frame() { null_frames_waited++; return END_NONE; }
+int platform_rest(int ms) { null_rest_ms += ms; return END_NONE; }
+int platform_fade_in(const RGB *, int) { return END_NONE; }
+int platform_fade_out(int) { return END_NONE; }
 void platform_set_palette(const RGB *) {}
 
 int platform_wait_key()
 {
-    if (null_key_queue.empty())
-        return KEY_ESC << 8;
-    int k = null_key_queue.front();
-    null_key_queue.erase(null_key_queue.begin());
-    return k;
+    if (!null_key_queue.empty())
+        null_key_queue.erase(null_key_queue.begin());
+    return END_NONE;
 }
 
 void platform_play_sample(int object, int volume, int pan, int frequency)
@@ -50,5 +48,3 @@ void platform_stop_midi()
 {
     null_played.push_back({ null_frames_waited, -1, 0, 0, 0, true });
 }
-
-bool platform_close_requested() { return false; }

@@ -1,5 +1,5 @@
 // The arithmetic of the steady frame clock.
-#include "common/frame_clock.h"
+#include "platform/frame_clock.h"
 
 // Deadline of frame n: start + n / hz seconds, rounded down to the ns.
 int64_t frame_deadline(int64_t start_ns, int64_t frame, int hz)

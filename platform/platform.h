@@ -3,9 +3,21 @@
 // The game builds against platform_allegro.cpp; the tests link
 // platform_null.cpp instead, which never waits and records what was played,
 // so whole games can run frame by frame without a display.
+//
+// The platform only reports that the player or the system asked the game
+// to end: every wait returns END_NONE, END_CLOSE (the window's close
+// button) or the number of an ending signal, and its caller ends the
+// program (end_if_asked in the shell). A wait that finds a request pending
+// returns at once.
 #pragma once
 
 #include <allegro.h>
+
+// What a wait reports; a positive value is the number of an ending signal.
+enum {
+    END_NONE = 0,
+    END_CLOSE = -1
+};
 
 // Blocks the signals that end the game (SIGTERM, SIGINT, SIGHUP, SIGQUIT)
 // so that the library's threads, started next, inherit the block. Call
@@ -13,8 +25,7 @@
 void platform_hold_signals();
 
 // Catches those signals (after the library installed its own handlers) and
-// lets them reach this thread again: the next wait then ends the program in
-// order, with status 128 + the signal's number.
+// lets them reach this thread again: the next wait then reports it.
 void platform_catch_signals();
 
 // Keeps the game's window from showing the library's first, unfinished
@@ -29,29 +40,25 @@ void platform_init_window(const char *title);
 // Restarts the frame clock, so that the next frame is one period from now.
 void platform_start_frames();
 
-// Every wait below first sends what was drawn on screen to the display.
+// Every wait below first sends what was drawn on screen to the display,
+// and returns END_NONE or the end request that came.
 
 // Waits for the next frame deadline of the steady 60 Hz frame clock.
-void platform_wait_frame();
+int platform_wait_frame();
 
 // Waits ms milliseconds.
-void platform_rest(int ms);
+int platform_rest(int ms);
 
 // Palette fades on the 70 Hz step clock of the library's own fades:
 // 128 / speed steps (speed 1 about 1.83 s); speed 64 is immediate.
-void platform_fade_in(const RGB *palette, int speed);
-void platform_fade_out(int speed);
+int platform_fade_in(const RGB *palette, int speed);
+int platform_fade_out(int speed);
 void platform_set_palette(const RGB *palette);
 
-// Waits for one key press and returns it as readkey() does.
+// Waits for one key press and takes it from the key buffer.
 int platform_wait_key();
 
 // Sound by game data object index. Frequency 1000 is the normal pitch.
 void platform_play_sample(int object, int volume, int pan, int frequency);
 void platform_play_midi(int object, int loop);
 void platform_stop_midi();
-
-// True once the window's close button was pressed. The waiting functions
-// above already end the program through quit_program() when it is, and
-// through end_on_signal() when an ending signal came.
-bool platform_close_requested();

@@ -12,7 +12,7 @@
 // Under X11 the library sends what was drawn on screen from its background
 // thread about every 10 ms, so frames would reach the display 10 or 20 ms
 // apart; every wait therefore first sends the finished picture at once.
-#include "common/platform.h"
+#include "platform/platform.h"
 
 #include <cerrno>
 #include <csignal>
@@ -27,9 +27,8 @@
 #define PLATFORM_X11 1
 #endif
 
-#include "common/frame_clock.h"
-#include "shell/globals.h"
-#include "shell/shell.h"
+#include "common/globals.h"
+#include "platform/frame_clock.h"
 
 static const int64_t NSEC = FRAME_CLOCK_NSEC;
 static const int FRAME_HZ = 60;      // the refresh of a 640 x 480 display
@@ -64,27 +63,29 @@ static void deliver_picture()
 #endif
 }
 
-// Ends the program once a signal or the close button asked for it: the
-// signal with status 128 + its number, the close button the way the menu's
-// quit item does. Called by every wait, so the release never runs in the
-// middle of drawing.
-static void check_requests()
+// The end request that came, if any: a signal before the close button.
+// Every wait asks, so the caller ends the program between two pictures,
+// never in the middle of drawing.
+static int end_request()
 {
     if (ending_signal)
-        end_on_signal(ending_signal);
+        return ending_signal;
     if (close_requested)
-        quit_program();
+        return END_CLOSE;
+    return END_NONE;
 }
 
 // Sleeps once until the monotonic time deadline (ns); a signal cuts the
-// sleep short and is acted on at once.
-static void sleep_until(int64_t deadline)
+// sleep short and is reported at once.
+static int sleep_until(int64_t deadline)
 {
     timespec ts;
     ts.tv_sec = (time_t)(deadline / NSEC);
     ts.tv_nsec = (long)(deadline % NSEC);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR)
-        check_requests();
+        if (int request = end_request())
+            return request;
+    return END_NONE;
 }
 
 // Runs on the library's background thread: only note the request.
@@ -185,43 +186,47 @@ void platform_start_frames()
 // frame clock. When the program has been away from the clock for more than
 // a few frames (a fade, a rest, a slow machine), the clock restarts instead
 // of rushing to catch up.
-void platform_wait_frame()
+int platform_wait_frame()
 {
     deliver_picture();
-    check_requests();
+    if (int request = end_request())
+        return request;
     frames_since_start++;
     int64_t deadline = frame_deadline(frame_clock_start, frames_since_start, FRAME_HZ);
     if (frame_clock_should_restart(now_ns(), deadline, FRAME_HZ)) {
         platform_start_frames();
-        return;
+        return END_NONE;
     }
-    sleep_until(deadline);
-    check_requests();
+    if (int request = sleep_until(deadline))
+        return request;
+    return end_request();
 }
 
 // Sleeps in steps of one frame period, so the close button is answered
 // within a frame.
-static void rest_until(int64_t end)
+static int rest_until(int64_t end)
 {
     for (;;) {
-        check_requests();
+        if (int request = end_request())
+            return request;
         int64_t now = now_ns();
         if (now >= end)
-            return;
-        sleep_until(end - now > FRAME_PERIOD ? now + FRAME_PERIOD : end);
+            return END_NONE;
+        if (int request = sleep_until(end - now > FRAME_PERIOD ? now + FRAME_PERIOD : end))
+            return request;
     }
 }
 
-void platform_rest(int ms)
+int platform_rest(int ms)
 {
     deliver_picture();
-    rest_until(now_ns() + (int64_t)ms * 1000000);
+    return rest_until(now_ns() + (int64_t)ms * 1000000);
 }
 
 // Fades the whole palette from one palette to another, as the library's
 // own fades do: step c = ticks * speed / 2 of 64, on a 70 Hz tick. Sleeps
 // only to the ticks on which the step changes.
-static void fade_between(const RGB *from, const RGB *to, int speed)
+static int fade_between(const RGB *from, const RGB *to, int speed)
 {
     if (speed < 1)
         speed = 1;
@@ -236,28 +241,30 @@ static void fade_between(const RGB *from, const RGB *to, int speed)
             fade_interpolate(from, to, step, c, 0, 255);
             set_palette_range(step, 0, 255, FALSE);
             deliver_picture();
-            check_requests();
+            if (int request = end_request())
+                return request;
             while ((tick + 1) * speed / 2 == c)
                 tick++;
             tick++;
-            sleep_until(start + (int64_t)tick * NSEC / FADE_HZ);
+            if (int request = sleep_until(start + (int64_t)tick * NSEC / FADE_HZ))
+                return request;
         }
     }
     set_palette_range(to, 0, 255, FALSE);
     deliver_picture();
-    check_requests();
+    return end_request();
 }
 
-void platform_fade_in(const RGB *palette, int speed)
+int platform_fade_in(const RGB *palette, int speed)
 {
-    fade_between(black_palette, palette, speed);
+    return fade_between(black_palette, palette, speed);
 }
 
-void platform_fade_out(int speed)
+int platform_fade_out(int speed)
 {
     PALETTE current;
     get_palette(current);
-    fade_between(current, black_palette, speed);
+    return fade_between(current, black_palette, speed);
 }
 
 void platform_set_palette(const RGB *palette)
@@ -270,9 +277,12 @@ int platform_wait_key()
 {
     deliver_picture();
     while (!keypressed())
-        rest_until(now_ns() + FRAME_PERIOD);
-    check_requests();
-    return readkey();
+        if (int request = rest_until(now_ns() + FRAME_PERIOD))
+            return request;
+    if (int request = end_request())
+        return request;
+    readkey();
+    return END_NONE;
 }
 
 void platform_play_sample(int object, int volume, int pan, int frequency)
@@ -288,9 +298,4 @@ void platform_play_midi(int object, int loop)
 void platform_stop_midi()
 {
     stop_midi();
-}
-
-bool platform_close_requested()
-{
-    return close_requested != 0;
 }
