@@ -1,4 +1,6 @@
-// Object indices of data.dat. The game addresses its data only by these.
+// The objects of data.dat: their indices, and the one table of what the
+// game relies on of each. The builder writes the file in this order, the
+// start-up check and the tests read their expectations from it.
 #pragma once
 
 #include <allegro.h>
@@ -27,6 +29,13 @@ enum {
     DAT_COUNT = 20           // objects in the file, before the end marker
 };
 
+enum {
+    BALL_COLORS = DAT_BALL_7 - DAT_BALL_0 + 1,
+    BALL_SIZE = 20,          // balls and the tile are BALL_SIZE squares
+    PANEL_W = 610,           // the panel picture of the front-end screens
+    PANEL_H = 232
+};
+
 // Object kinds as the datafile stores them.
 enum {
     OBJECT_BITMAP = DAT_ID('B', 'M', 'P', ' '),
@@ -36,3 +45,46 @@ enum {
     OBJECT_SAMPLE = DAT_ID('S', 'A', 'M', 'P'),
     OBJECT_DATA = DAT_ID('D', 'A', 'T', 'A')
 };
+
+// One object of data.dat as the game relies on it. The spare objects are
+// small markers the game never reads.
+struct data_object {
+    int index;
+    const char *name;        // its NAME property
+    int kind;                // OBJECT_*
+    bool game_reads;
+    int w, h;                // pictures: the size the screens are laid out for
+};
+
+inline constexpr data_object DATA_OBJECTS[DAT_COUNT] = {
+    { 0, "BALL_0", OBJECT_BITMAP, true, BALL_SIZE, BALL_SIZE },
+    { 1, "BALL_1", OBJECT_BITMAP, true, BALL_SIZE, BALL_SIZE },
+    { 2, "BALL_2", OBJECT_BITMAP, true, BALL_SIZE, BALL_SIZE },
+    { 3, "BALL_3", OBJECT_BITMAP, true, BALL_SIZE, BALL_SIZE },
+    { 4, "BALL_4", OBJECT_BITMAP, true, BALL_SIZE, BALL_SIZE },
+    { 5, "BALL_5", OBJECT_BITMAP, true, BALL_SIZE, BALL_SIZE },
+    { 6, "BALL_6", OBJECT_BITMAP, true, BALL_SIZE, BALL_SIZE },
+    { DAT_BALL_7, "BALL_7", OBJECT_BITMAP, true, BALL_SIZE, BALL_SIZE },
+    { DAT_TILE, "TILE", OBJECT_BITMAP, true, BALL_SIZE, BALL_SIZE },
+    { DAT_PALETTE, "PALETTE", OBJECT_PALETTE, true, 0, 0 },
+    { DAT_SPLASH, "SPLASH", OBJECT_BITMAP, true, 640, 480 },
+    { DAT_FONT, "FONT", OBJECT_FONT, true, 0, 0 },
+    { DAT_GAME_MUSIC, "GAME_MUSIC", OBJECT_MIDI, true, 0, 0 },
+    { DAT_UNUSED_13, "UNUSED_13", OBJECT_DATA, false, 0, 0 },
+    { DAT_UNUSED_14, "UNUSED_14", OBJECT_DATA, false, 0, 0 },
+    { DAT_MENU_MUSIC, "MENU_MUSIC", OBJECT_MIDI, true, 0, 0 },
+    { DAT_MATCH_SOUND, "MATCH_SOUND", OBJECT_SAMPLE, true, 0, 0 },
+    { DAT_MOVE_SOUND, "MOVE_SOUND", OBJECT_SAMPLE, true, 0, 0 },
+    { DAT_UNUSED_18, "UNUSED_18", OBJECT_DATA, false, 0, 0 },
+    { DAT_PANEL_PICTURE, "PANEL_PICTURE", OBJECT_BITMAP, true, PANEL_W, PANEL_H }
+};
+
+// True when every entry of the table sits at its own index.
+constexpr bool data_objects_in_order()
+{
+    for (int i = 0; i < DAT_COUNT; i++)
+        if (DATA_OBJECTS[i].index != i)
+            return false;
+    return true;
+}
+static_assert(data_objects_in_order(), "DATA_OBJECTS out of index order");

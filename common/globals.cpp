@@ -1,9 +1,10 @@
 #include "common/globals.h"
 #include "common/data_index.h"
 
-int screen_w = 640;
-int screen_h = 480;
-int color_depth = 8;
+// Set by main() first thing at start-up.
+int screen_w;
+int screen_h;
+int color_depth;
 
 DATAFILE *game_data = nullptr;
 BITMAP *back_buffer = nullptr;

@@ -3,7 +3,7 @@
 
 #include <allegro.h>
 
-extern int screen_w;            // 640
+extern int screen_w;            // 640, set by main() at start-up
 extern int screen_h;            // 480
 extern int color_depth;         // 8
 

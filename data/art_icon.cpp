@@ -83,7 +83,7 @@ static void draw_icon(BITMAP *bmp)
         draw_shaded_sphere(bmp, ball[0] * n, ball[1] * n, ICON_BALL_R * n, (int)ball[2], 0);
 }
 
-std::vector<uint8_t> make_icon_rgba(int size)
+static std::vector<uint8_t> make_icon_rgba(int size)
 {
     PALETTE pal;
     make_palette(pal);
@@ -143,7 +143,7 @@ static void put_chunk(std::vector<uint8_t> &out, const char *type, const std::ve
     put_be32(out, png_crc(0, &out[start], out.size() - start));
 }
 
-std::vector<uint8_t> encode_png_rgba(int w, int h, const std::vector<uint8_t> &rgba)
+static std::vector<uint8_t> encode_png_rgba(int w, int h, const std::vector<uint8_t> &rgba)
 {
     // the rows, each behind filter byte 0
     std::vector<uint8_t> raw;

@@ -7,7 +7,7 @@
 
 // Fills bmp with the sky: dark at the edges, glowing violet around
 // (glow_x, glow_y), blended by the ordered dither.
-void draw_sky(BITMAP *bmp, float glow_x, float glow_y, float glow_r)
+static void draw_sky(BITMAP *bmp, float glow_x, float glow_y, float glow_r)
 {
     for (int y = 0; y < bmp->h; y++)
         for (int x = 0; x < bmp->w; x++) {
@@ -37,7 +37,7 @@ void draw_sphere_shadow(BITMAP *bmp, float cx, float cy, float r, int amount)
 }
 
 // Text in the game font, pale gold with a dark outline.
-void draw_framed_text(BITMAP *bmp, FONT *font, const char *text, int x, int y)
+static void draw_framed_text(BITMAP *bmp, FONT *font, const char *text, int x, int y)
 {
     for (int dy = -1; dy <= 1; dy++)
         for (int dx = -1; dx <= 1; dx++)

@@ -1,8 +1,11 @@
-// The data builder: every picture, the palette and the font of data.dat,
-// made by code, and the writer that puts them in the file.
+// The data builder's pictures, palette and font, made by code; one group
+// below per file. The music and samples are in sound_data.h, the file
+// format in datafile_writer.h.
 #pragma once
 
 #include <allegro.h>
+
+#include "common/data_index.h"
 
 // Where the palette keeps its ramps (each ramp runs dark to light). The five
 // indices of common/colors.h are single entries outside these ramps.
@@ -23,14 +26,10 @@ enum {
 };
 
 enum {
-    BALL_SIZE = 20,           // balls and tiles sit on a 20 px pitch
-    BALL_COLORS = 8,
     FONT_FIRST_CHAR = 32,
     FONT_LAST_CHAR = 126,
     FONT_HEIGHT = 12,
-    PANEL_W = 610,            // the panel picture of the front-end screens
-    PANEL_H = 232,
-    PANEL_CLEAR_TOP = 26      // its top rows stay colour 0 (texts go there)
+    PANEL_CLEAR_TOP = 26      // the panel's top rows stay colour 0 (texts go there)
 };
 
 // palette.cpp
@@ -55,11 +54,9 @@ BITMAP *make_tile();
 int title_text_width(const char *text, int scale);
 void draw_title_text(BITMAP *bmp, const char *text, int x, int y, int scale);
 void darken_pixel(BITMAP *bmp, int x, int y, int amount);
-void draw_sphere_shadow(BITMAP *bmp, float cx, float cy, float r, int amount);
-void draw_framed_text(BITMAP *bmp, FONT *font, const char *text, int x, int y);
 
 // art_splash.cpp
-void draw_sky(BITMAP *bmp, float glow_x, float glow_y, float glow_r);
+void draw_sphere_shadow(BITMAP *bmp, float cx, float cy, float r, int amount);
 BITMAP *make_splash(FONT *font);
 
 // art_panel.cpp

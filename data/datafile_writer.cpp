@@ -1,7 +1,5 @@
 // The datafile writer and the object encoders.
 #include "data/datafile_writer.h"
-#include "common/data_index.h"
-#include "data/builder.h"
 
 #include <cstdio>
 #include <cstring>
@@ -181,63 +179,4 @@ int write_file_bytes(const char *path, const std::vector<uint8_t> &bytes)
     if (pack_fclose(f) != 0)
         failed = 1;
     return failed ? -1 : 0;
-}
-
-// A picture made by the builder as a bitmap object; the bitmap is freed.
-static datafile_object picture(const char *name, BITMAP *bmp)
-{
-    datafile_object o = { OBJECT_BITMAP, name, bitmap_object(bmp) };
-    destroy_bitmap(bmp);
-    return o;
-}
-
-// A small marker for the indices that the game does not read.
-static datafile_object spare(const char *name)
-{
-    std::vector<uint8_t> bytes(name, name + std::strlen(name));
-    return { OBJECT_DATA, name, bytes };
-}
-
-int write_game_data(const char *dir)
-{
-    PALETTE pal;
-    make_palette(pal);
-    FONT *font = make_font();
-    if (!font)
-        return -1;
-    std::vector<uint8_t> game_music = make_game_music();
-    std::vector<uint8_t> menu_music = make_menu_music();
-
-    std::vector<datafile_object> objects;
-    for (int c = 0; c < BALL_COLORS; c++) {
-        char name[16];
-        std::snprintf(name, sizeof name, "BALL_%d", c);
-        objects.push_back(picture(name, make_ball(c)));
-    }
-    objects.push_back(picture("TILE", make_tile()));
-    objects.push_back({ OBJECT_PALETTE, "PALETTE", palette_object(pal) });
-    objects.push_back(picture("SPLASH", make_splash(font)));
-    objects.push_back({ OBJECT_FONT, "FONT", font_object(font) });
-    objects.push_back({ OBJECT_MIDI, "GAME_MUSIC", midi_object(game_music) });
-    objects.push_back(spare("UNUSED_13"));
-    objects.push_back(spare("UNUSED_14"));
-    objects.push_back({ OBJECT_MIDI, "MENU_MUSIC", midi_object(menu_music) });
-    objects.push_back({ OBJECT_SAMPLE, "MATCH_SOUND", sample_object(make_match_sample()) });
-    objects.push_back({ OBJECT_SAMPLE, "MOVE_SOUND", sample_object(make_move_sample()) });
-    objects.push_back(spare("UNUSED_18"));
-    objects.push_back(picture("PANEL_PICTURE", make_panel_picture()));
-    destroy_font(font);
-
-    for (const datafile_object &o : objects)
-        if (o.data.empty())
-            return -1;
-
-    std::string base(dir);
-    if (write_datafile((base + "/data.dat").c_str(), objects) != 0)
-        return -1;
-    if (write_file_bytes((base + "/game.mid").c_str(), game_music) != 0)
-        return -1;
-    if (write_file_bytes((base + "/menu.mid").c_str(), menu_music) != 0)
-        return -1;
-    return 0;
 }

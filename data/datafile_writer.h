@@ -29,8 +29,3 @@ std::vector<uint8_t> sample_object(const sample_data &sample);
 int write_datafile(const char *path, const std::vector<datafile_object> &objects);
 // Writes bytes to a file as they are; 0 on success.
 int write_file_bytes(const char *path, const std::vector<uint8_t> &bytes);
-
-// Builds every object of the game's data and writes dir/data.dat,
-// dir/game.mid and dir/menu.mid; 0 on success. Needs the library installed
-// (install_allegro) and an 8-bit colour depth.
-int write_game_data(const char *dir);

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "data/datafile_writer.h"
+#include "data/game_data.h"
 #include "data/icon.h"
 
 int main(int argc, char **argv)

@@ -1,6 +1,6 @@
 // Drawing of the game screen: the backdrop, the board, the cursor and the
 // score panel, all on back_buffer.
-#include "game/game_loop.h"
+#include "game/game_draw.h"
 
 #include <allegro.h>
 

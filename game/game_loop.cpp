@@ -8,6 +8,7 @@
 #include "common/globals.h"
 #include "common/random.h"
 #include "common/text.h"
+#include "game/game_draw.h"
 #include "game/moves.h"
 #include "game/rules.h"
 #include "platform/platform.h"
@@ -15,7 +16,7 @@
 
 // Flashes "** VAI!!! **" six times over the finished first picture, using
 // background as the copy without the text. Ends with the text shown.
-void flash_go()
+static void flash_go()
 {
     blit(back_buffer, background, 0, 0, 0, 0, screen_w, screen_h);
     draw_centered_text("** VAI!!! **", 230, TEXT_OUTLINED_GO);

@@ -1,4 +1,4 @@
-// One game: set-up, the frame loop, drawing and the closing slide-out.
+// One game: set-up, the frame loop and the closing slide-out.
 #pragma once
 
 #include "game/game_state.h"
@@ -9,13 +9,3 @@ void play_game();
 void begin_game(game_state &game);      // set-up up to the first frame
 void run_game_frame(game_state &game);  // one frame, every step in order
 void slide_out();
-
-void flash_go();
-void draw_board(const game_state &game);
-void draw_cursor(int col, int shift);
-void draw_score_panel(const game_state &game);
-
-// The still parts of the set-up picture.
-void draw_game_backdrop();
-void draw_start_panel();
-void draw_resting_balls();

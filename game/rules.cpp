@@ -6,10 +6,7 @@
 #include "common/random.h"
 #include "platform/platform.h"
 
-enum {
-    BALLS_PER_LEVEL = 30,
-    SPAWN_TIMER_WRAP = 1000
-};
+enum { BALLS_PER_LEVEL = 30 };
 
 // One beep of a match fanfare.
 static void play_match_beep()

@@ -496,6 +496,24 @@ static bool read_regular_file(const char *path, std::vector<unsigned char> &byte
     return ok;
 }
 
+// A copy of some bytes that the library can open by name.
+struct memory_file {
+    int fd;
+    std::string path;
+    bool temporary;         // a temporary file to remove on closing
+};
+
+// Closes the copy, and removes it when it is a temporary file.
+static void close_memory_file(memory_file &file)
+{
+    if (file.fd >= 0)
+        close(file.fd);
+    if (file.temporary)
+        unlink(file.path.c_str());
+    file.fd = -1;
+    file.temporary = false;
+}
+
 // Gives bytes a name the library can open: a sealed memory file reached
 // through /proc/self/fd, so nobody can change it between the check and the
 // load; where the system lacks that, a private temporary file.
@@ -542,16 +560,6 @@ static bool open_memory_file(const unsigned char *bytes, long size, memory_file 
         fcntl(file.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
 #endif
     return true;
-}
-
-void close_memory_file(memory_file &file)
-{
-    if (file.fd >= 0)
-        close(file.fd);
-    if (file.temporary)
-        unlink(file.path.c_str());
-    file.fd = -1;
-    file.temporary = false;
 }
 
 // Turns a packed file (the library's compressed form) into the unpacked
@@ -630,20 +638,6 @@ DATAFILE *load_datafile_image(const std::vector<unsigned char> &image, std::stri
     return data;
 }
 
-// The kind the game expects at an index, or 0 for an index it never reads.
-static int expected_kind(int index)
-{
-    if (index <= DAT_TILE || index == DAT_SPLASH || index == DAT_PANEL_PICTURE)
-        return OBJECT_BITMAP;
-    switch (index) {
-    case DAT_PALETTE: return OBJECT_PALETTE;
-    case DAT_FONT: return OBJECT_FONT;
-    case DAT_GAME_MUSIC: case DAT_MENU_MUSIC: return OBJECT_MIDI;
-    case DAT_MATCH_SOUND: case DAT_MOVE_SOUND: return OBJECT_SAMPLE;
-    default: return 0;
-    }
-}
-
 // Checks a loaded bitmap: 8-bit and not empty. Any size draws safely:
 // the library clips every sprite to the bitmap it is drawn on.
 static bool check_picture(const DATAFILE &object, int index, std::string &why)
@@ -710,11 +704,11 @@ bool check_game_data(const DATAFILE *data, std::string &why)
         return false;
     }
     for (int index = 0; index < DAT_COUNT; index++) {
-        int kind = expected_kind(index);
+        if (!DATA_OBJECTS[index].game_reads)
+            continue;
+        int kind = DATA_OBJECTS[index].kind;
         const DATAFILE &object = data[index];
         std::string where = "object " + std::to_string(index);
-        if (kind == 0)
-            continue;
         if (object.type != kind || !object.dat) {
             why = where + " is a " + kind_name(object.type) + " object, the game needs " + kind_name(kind);
             return false;

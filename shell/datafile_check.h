@@ -33,12 +33,3 @@ DATAFILE *load_datafile_image(const std::vector<unsigned char> &image, std::stri
 // the game reads, non-empty 8-bit pictures, a full palette, and game music
 // that takes some time (it is played in a loop).
 bool check_game_data(const DATAFILE *data, std::string &why);
-
-// A copy of some bytes that the library can open by name.
-struct memory_file {
-    int fd;
-    std::string path;
-    bool temporary;         // a temporary file to remove on closing
-};
-
-void close_memory_file(memory_file &file);

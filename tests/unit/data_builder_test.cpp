@@ -20,6 +20,7 @@
 #include "common/data_index.h"
 #include "data/builder.h"
 #include "data/datafile_writer.h"
+#include "data/game_data.h"
 #include "data/sound_data.h"
 
 static const char *const BUILT_DATA = ZENTOVA_BUILD_DIR "/data.dat";
@@ -75,27 +76,19 @@ static std::vector<char> file_bytes(const std::string &path)
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST_F(DataBuilder, EveryIndexHasItsKindAndName)
+// The object table against the file the library loaded: every index with
+// its kind, its name and, for pictures, the size the screens use.
+TEST_F(DataBuilder, EveryIndexHasItsKindNameAndSize)
 {
-    struct expected_object {
-        int index, type;
-        const char *name;
-    };
-    const expected_object table[] = {
-        { 0, OBJECT_BITMAP, "BALL_0" }, { 7, OBJECT_BITMAP, "BALL_7" },
-        { DAT_TILE, OBJECT_BITMAP, "TILE" }, { DAT_PALETTE, OBJECT_PALETTE, "PALETTE" },
-        { DAT_SPLASH, OBJECT_BITMAP, "SPLASH" }, { DAT_FONT, OBJECT_FONT, "FONT" },
-        { DAT_GAME_MUSIC, OBJECT_MIDI, "GAME_MUSIC" }, { DAT_UNUSED_13, OBJECT_DATA, "UNUSED_13" },
-        { DAT_UNUSED_14, OBJECT_DATA, "UNUSED_14" }, { DAT_MENU_MUSIC, OBJECT_MIDI, "MENU_MUSIC" },
-        { DAT_MATCH_SOUND, OBJECT_SAMPLE, "MATCH_SOUND" }, { DAT_MOVE_SOUND, OBJECT_SAMPLE, "MOVE_SOUND" },
-        { DAT_UNUSED_18, OBJECT_DATA, "UNUSED_18" }, { DAT_PANEL_PICTURE, OBJECT_BITMAP, "PANEL_PICTURE" }
-    };
-    for (const expected_object &e : table) {
-        EXPECT_EQ(data[e.index].type, e.type) << "index " << e.index;
+    for (const data_object &e : DATA_OBJECTS) {
+        EXPECT_EQ(data[e.index].type, e.kind) << "index " << e.index;
         EXPECT_STREQ(get_datafile_property(&data[e.index], DAT_NAME), e.name);
+        if (e.kind == OBJECT_BITMAP) {
+            EXPECT_EQ(bitmap(e.index)->w, e.w) << e.name;
+            EXPECT_EQ(bitmap(e.index)->h, e.h) << e.name;
+            EXPECT_EQ(bitmap_color_depth(bitmap(e.index)), 8) << e.name;
+        }
     }
-    for (int i = DAT_BALL_0; i <= DAT_BALL_7; i++)
-        EXPECT_EQ(data[i].type, OBJECT_BITMAP) << "ball " << i;
     EXPECT_EQ(data[DAT_COUNT].type, DAT_END);
 }
 
@@ -104,7 +97,6 @@ TEST_F(DataBuilder, PicturesHaveTheSizesTheScreensUse)
     for (int i = DAT_BALL_0; i <= DAT_TILE; i++) {
         EXPECT_EQ(bitmap(i)->w, 20);
         EXPECT_EQ(bitmap(i)->h, 20);
-        EXPECT_EQ(bitmap_color_depth(bitmap(i)), 8);
     }
     for (int i = DAT_BALL_0; i <= DAT_BALL_7; i++) {
         // transparent around the sphere, solid in the middle

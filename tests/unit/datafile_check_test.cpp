@@ -173,19 +173,19 @@ static bytes nested_file_contents()
 // The contents of object index in the game-shaped file.
 static bytes game_object(int index, uint32_t &kind)
 {
-    if (index <= DAT_TILE) {
-        kind = DAT_BITMAP;
-        return bitmap_contents(20, 20, 100 + index);
+    const data_object &entry = DATA_OBJECTS[index];
+    kind = entry.kind;
+    if (index == DAT_UNUSED_18) {
+        kind = DAT_FILE;        // a spare object may be anything; walk a nested file
+        return nested_file_contents();
     }
-    switch (index) {
-    case DAT_PALETTE: kind = OBJECT_PALETTE; return palette_contents();
-    case DAT_SPLASH: kind = DAT_BITMAP; return bitmap_contents(640, 480, 5);
-    case DAT_FONT: kind = OBJECT_FONT; return font_contents();
-    case DAT_GAME_MUSIC: case DAT_MENU_MUSIC: kind = DAT_MIDI; return midi_contents();
-    case DAT_MATCH_SOUND: case DAT_MOVE_SOUND: kind = DAT_SAMPLE; return sample_contents(300);
-    case DAT_UNUSED_18: kind = DAT_FILE; return nested_file_contents();
-    case DAT_PANEL_PICTURE: kind = DAT_BITMAP; return bitmap_contents(100, 40, 9);
-    default: kind = OBJECT_DATA; return bytes(5, (unsigned char)index);
+    switch (entry.kind) {
+    case OBJECT_BITMAP: return bitmap_contents(entry.w, entry.h, 100 + index);
+    case OBJECT_PALETTE: return palette_contents();
+    case OBJECT_FONT: return font_contents();
+    case OBJECT_MIDI: return midi_contents();
+    case OBJECT_SAMPLE: return sample_contents(300);
+    default: return bytes(5, (unsigned char)index);
     }
 }
 

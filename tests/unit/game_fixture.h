@@ -16,6 +16,7 @@
 #include "common/globals.h"
 #include "common/random.h"
 #include "game/board.h"
+#include "game/game_draw.h"
 #include "game/game_loop.h"
 #include "game/game_state.h"
 #include "platform/platform_null.h"
@@ -47,8 +48,8 @@ inline DATAFILE *make_test_data()
 {
     static DATAFILE data[DAT_COUNT + 1];
     static PALETTE palette;
-    for (int i = 0; i <= DAT_COUNT; i++)
-        data[i] = { nullptr, OBJECT_DATA, 0, nullptr };
+    for (int i = 0; i < DAT_COUNT; i++)
+        data[i] = { nullptr, DATA_OBJECTS[i].kind, 0, nullptr };
     for (int k = 0; k < 8; k++)
         data[DAT_BALL_0 + k] = { make_test_square(TEST_BALL_FILL + k, TEST_BALL_MARK + k, TEST_BALL_CORNER + k),
                                  OBJECT_BITMAP, 0, nullptr };
@@ -57,11 +58,7 @@ inline DATAFILE *make_test_data()
         palette[i] = { (unsigned char)(i / 4), (unsigned char)(63 - i / 4), (unsigned char)(i % 64), 0 };
     data[DAT_PALETTE] = { palette, OBJECT_PALETTE, 0, nullptr };
     data[DAT_FONT] = { font, OBJECT_FONT, 0, nullptr };
-    data[DAT_GAME_MUSIC].type = OBJECT_MIDI;
-    data[DAT_MENU_MUSIC].type = OBJECT_MIDI;
-    data[DAT_MATCH_SOUND].type = OBJECT_SAMPLE;
-    data[DAT_MOVE_SOUND].type = OBJECT_SAMPLE;
-    data[DAT_COUNT].type = DAT_END;
+    data[DAT_COUNT] = { nullptr, DAT_END, 0, nullptr };
     return data;
 }
 

@@ -1,0 +1,80 @@
+// The game's data: each object of the table in common/data_index.h made by
+// its builder, then written to data.dat in the table's order.
+#include "data/game_data.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/data_index.h"
+#include "data/builder.h"
+#include "data/datafile_writer.h"
+#include "data/sound_data.h"
+
+// What the pictures are made from, made once for every object.
+struct game_data_parts {
+    PALETTE palette;
+    FONT *font;
+    std::vector<uint8_t> game_music, menu_music;
+};
+
+// A picture as a bitmap object, or nothing when it is not the size the
+// screens are laid out for; the bitmap is freed.
+static std::vector<uint8_t> picture(const data_object &entry, BITMAP *bmp)
+{
+    std::vector<uint8_t> bytes;
+    if (bmp->w == entry.w && bmp->h == entry.h)
+        bytes = bitmap_object(bmp);
+    destroy_bitmap(bmp);
+    return bytes;
+}
+
+// The contents of one object of the table; the spare objects hold their
+// own name as a small marker.
+static std::vector<uint8_t> object_contents(const data_object &entry, const game_data_parts &parts)
+{
+    int index = entry.index;
+    if (index >= DAT_BALL_0 && index <= DAT_BALL_7)
+        return picture(entry, make_ball(index - DAT_BALL_0));
+    switch (index) {
+    case DAT_TILE: return picture(entry, make_tile());
+    case DAT_PALETTE: return palette_object(parts.palette);
+    case DAT_SPLASH: return picture(entry, make_splash(parts.font));
+    case DAT_FONT: return font_object(parts.font);
+    case DAT_GAME_MUSIC: return midi_object(parts.game_music);
+    case DAT_MENU_MUSIC: return midi_object(parts.menu_music);
+    case DAT_MATCH_SOUND: return sample_object(make_match_sample());
+    case DAT_MOVE_SOUND: return sample_object(make_move_sample());
+    case DAT_PANEL_PICTURE: return picture(entry, make_panel_picture());
+    default: return std::vector<uint8_t>(entry.name, entry.name + std::strlen(entry.name));
+    }
+}
+
+int write_game_data(const char *dir)
+{
+    game_data_parts parts;
+    make_palette(parts.palette);
+    parts.font = make_font();
+    if (!parts.font)
+        return -1;
+    parts.game_music = make_game_music();
+    parts.menu_music = make_menu_music();
+
+    std::vector<datafile_object> objects;
+    for (const data_object &entry : DATA_OBJECTS)
+        objects.push_back({ entry.kind, entry.name, object_contents(entry, parts) });
+    destroy_font(parts.font);
+
+    for (const datafile_object &o : objects)
+        if (o.data.empty())
+            return -1;
+
+    std::string base(dir);
+    if (write_datafile((base + "/data.dat").c_str(), objects) != 0)
+        return -1;
+    if (write_file_bytes((base + "/game.mid").c_str(), parts.game_music) != 0)
+        return -1;
+    if (write_file_bytes((base + "/menu.mid").c_str(), parts.menu_music) != 0)
+        return -1;
+    return 0;
+}
