@@ -19,7 +19,7 @@ void reset_board()
 
     for (int r = MIDDLE_ROW - 1; r <= MIDDLE_ROW + 1; r++)
         for (int c = 0; c < BOARD_COLS; c++)
-            board_color[c][r] = random_next() % 8;
+            board_color[c][r] = random_next() % BALL_COLORS;
 }
 
 // Upper half, top row first: a ball whose next cell holds no ball reserves

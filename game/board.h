@@ -1,6 +1,8 @@
 // The board: 7 columns by 15 rows; balls drift toward the middle row.
 #pragma once
 
+#include "common/data_index.h"
+
 enum {
     BOARD_COLS = 7,
     BOARD_ROWS = 15,
@@ -11,7 +13,8 @@ enum {
     BOARD_X = 250,          // screen position of cell (0, 0)
     BOARD_Y = 90,
     BOARD_W = BOARD_COLS * CELL_SIZE,
-    BOARD_H = BOARD_ROWS * CELL_SIZE
+    BOARD_H = BOARD_ROWS * CELL_SIZE,
+    MIDDLE_ROW_Y = BOARD_Y + CELL_SIZE * MIDDLE_ROW  // top of the middle row
 };
 
 // [column][row]: colour 0..7, CELL_EMPTY or CELL_RESERVED.

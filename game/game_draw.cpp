@@ -8,6 +8,18 @@
 #include "common/data_index.h"
 #include "common/globals.h"
 
+enum {
+    FRAME_X = BOARD_X - CELL_SIZE,          // the tiled frame around the board
+    FRAME_Y = BOARD_Y - CELL_SIZE,
+    FRAME_COLS = BOARD_COLS + 2,
+    FRAME_ROWS = BOARD_ROWS + 2,
+    SIDE_PANEL_X = 40,                      // the tiled panel at the left
+    SIDE_PANEL_Y = 70,
+    SIDE_PANEL_TILES = 8,
+    CURSOR_RING_DX = 9,                     // ring centre from the cell's corner
+    CURSOR_RING_DY = 10
+};
+
 // Draws the ball of the given colour with its top-left corner at (x, y).
 static void draw_ball(int color, int x, int y)
 {
@@ -28,18 +40,19 @@ static void draw_tiles(int x, int y, int cols, int rows)
 void draw_game_backdrop()
 {
     clear_to_color(back_buffer, COLOR_GAME_FILL);
-    draw_tiles(40, 70, 8, 8);
+    draw_tiles(SIDE_PANEL_X, SIDE_PANEL_Y, SIDE_PANEL_TILES, SIDE_PANEL_TILES);
     textout_ex(back_buffer, data_font(), "Zentova", 95, 80, COLOR_TEXT, -1);
     textout_ex(back_buffer, data_font(), "EZT", 105, 210, COLOR_TEXT, -1);
-    draw_tiles(230, 70, 9, 17);
+    draw_tiles(FRAME_X, FRAME_Y, FRAME_COLS, FRAME_ROWS);
 }
 
 // The score panel of a game that has not started yet.
 void draw_start_panel()
 {
-    textout_ex(back_buffer, data_font(), "Pontos : 0", 60, 115, COLOR_TEXT, -1);
-    textout_ex(back_buffer, data_font(), "Bolas  : 0", 60, 140, COLOR_TEXT, -1);
-    textout_ex(back_buffer, data_font(), "Nivel   : 1", 60, 165, COLOR_TEXT, -1);
+    int x = SCORE_PANEL_X, y = SCORE_PANEL_Y;
+    textout_ex(back_buffer, data_font(), "Pontos : 0", x, y, COLOR_TEXT, -1);
+    textout_ex(back_buffer, data_font(), "Bolas  : 0", x, y + SCORE_LINE_STEP, COLOR_TEXT, -1);
+    textout_ex(back_buffer, data_font(), "Nivel   : 1", x, y + 2 * SCORE_LINE_STEP, COLOR_TEXT, -1);
 }
 
 // Every ball at the resting position of its cell: the first picture.
@@ -70,7 +83,7 @@ void draw_board(const game_state &game)
         }
     }
 
-    int middle_y = BOARD_Y + CELL_SIZE * MIDDLE_ROW;
+    int middle_y = MIDDLE_ROW_Y;
     for (int c = 0; c < BOARD_COLS; c++) {
         int color = board_color[c][MIDDLE_ROW];
         if (color >= 0)
@@ -86,19 +99,24 @@ void draw_board(const game_state &game)
 // over the cursor's middle cell.
 void draw_cursor(int col, int shift)
 {
-    line(back_buffer, 230, 230, 410, 230, COLOR_TEXT);
-    line(back_buffer, 230, 250, 410, 250, COLOR_TEXT);
-    int x = 259 + CELL_SIZE * col + shift;
-    circle(back_buffer, x, 240, 8, COLOR_OUTLINE);
-    circle(back_buffer, x, 240, 9, COLOR_OUTLINE);
+    int left = FRAME_X, right = FRAME_X + CELL_SIZE * FRAME_COLS;
+    line(back_buffer, left, MIDDLE_ROW_Y, right, MIDDLE_ROW_Y, COLOR_TEXT);
+    line(back_buffer, left, MIDDLE_ROW_Y + CELL_SIZE, right, MIDDLE_ROW_Y + CELL_SIZE, COLOR_TEXT);
+    int x = BOARD_X + CELL_SIZE * col + CURSOR_RING_DX + shift;
+    int y = MIDDLE_ROW_Y + CURSOR_RING_DY;
+    circle(back_buffer, x, y, 8, COLOR_OUTLINE);
+    circle(back_buffer, x, y, 9, COLOR_OUTLINE);
 }
 
 // Restores the score panel from the backdrop and prints points, balls and
 // level.
 void draw_score_panel(const game_state &game)
 {
-    blit(background, back_buffer, 60, 115, 60, 115, 120, 65);
-    textprintf_ex(back_buffer, data_font(), 60, 115, COLOR_TEXT, -1, "Pontos : %d", game.score);
-    textprintf_ex(back_buffer, data_font(), 60, 140, COLOR_TEXT, -1, "Bolas  : %d", game.balls_cleared);
-    textprintf_ex(back_buffer, data_font(), 60, 165, COLOR_TEXT, -1, "Nivel   : %d", game.level);
+    int x = SCORE_PANEL_X, y = SCORE_PANEL_Y;
+    blit(background, back_buffer, x, y, x, y, SCORE_PANEL_W, SCORE_PANEL_H);
+    textprintf_ex(back_buffer, data_font(), x, y, COLOR_TEXT, -1, "Pontos : %d", game.score);
+    textprintf_ex(back_buffer, data_font(), x, y + SCORE_LINE_STEP, COLOR_TEXT, -1, "Bolas  : %d",
+                  game.balls_cleared);
+    textprintf_ex(back_buffer, data_font(), x, y + 2 * SCORE_LINE_STEP, COLOR_TEXT, -1, "Nivel   : %d",
+                  game.level);
 }

@@ -4,6 +4,16 @@
 
 #include "game/game_state.h"
 
+// The score panel: the rectangle restored and sent to the screen every
+// frame, and its three lines of text, SCORE_LINE_STEP apart.
+enum {
+    SCORE_PANEL_X = 60,
+    SCORE_PANEL_Y = 115,
+    SCORE_PANEL_W = 120,
+    SCORE_PANEL_H = 65,
+    SCORE_LINE_STEP = 25
+};
+
 void draw_board(const game_state &game);
 void draw_cursor(int col, int shift);
 void draw_score_panel(const game_state &game);

@@ -5,26 +5,38 @@
 #include <allegro.h>
 
 #include "common/data_index.h"
+#include "game/game_draw.h"
 #include "common/globals.h"
 #include "common/random.h"
 #include "common/text.h"
-#include "game/game_draw.h"
 #include "game/moves.h"
 #include "game/rules.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
+
+// The start text and the box of the screen that its flashes show and hide.
+enum {
+    GO_TEXT_Y = 230,
+    GO_BOX_X = 180,
+    GO_BOX_Y = 200,
+    GO_BOX_W = 200,
+    GO_BOX_H = 50,
+    GO_FLASHES = 6,
+    GO_FLASH_MS = 250,          // each phase, hidden and shown
+    SLIDE_OUT_STEP = 2          // pixels a frame
+};
 
 // Flashes "** VAI!!! **" six times over the finished first picture, using
 // background as the copy without the text. Ends with the text shown.
 static void flash_go()
 {
     blit(back_buffer, background, 0, 0, 0, 0, screen_w, screen_h);
-    draw_centered_text("** VAI!!! **", 230, TEXT_OUTLINED_GO);
-    for (int i = 0; i < 6; i++) {
-        blit(background, screen, 180, 200, 180, 200, 200, 50);
-        end_if_asked(platform_rest(250));
-        blit(back_buffer, screen, 180, 200, 180, 200, 200, 50);
-        end_if_asked(platform_rest(250));
+    draw_centered_text("** VAI!!! **", GO_TEXT_Y, TEXT_OUTLINED_GO);
+    for (int i = 0; i < GO_FLASHES; i++) {
+        blit(background, screen, GO_BOX_X, GO_BOX_Y, GO_BOX_X, GO_BOX_Y, GO_BOX_W, GO_BOX_H);
+        end_if_asked(platform_rest(GO_FLASH_MS));
+        blit(back_buffer, screen, GO_BOX_X, GO_BOX_Y, GO_BOX_X, GO_BOX_Y, GO_BOX_W, GO_BOX_H);
+        end_if_asked(platform_rest(GO_FLASH_MS));
     }
 }
 
@@ -35,7 +47,7 @@ void begin_game(game_state &game)
     init_game_state(game);
     reset_board();
 
-    end_if_asked(platform_fade_out(64));
+    end_if_asked(platform_fade_out(FADE_AT_ONCE));
     draw_game_backdrop();
     blit(back_buffer, background, 0, 0, 0, 0, screen_w, screen_h);
     draw_start_panel();
@@ -43,7 +55,7 @@ void begin_game(game_state &game)
     draw_cursor(game.cursor_col, game.cursor_shift);
     blit(back_buffer, screen, 0, 0, 0, 0, screen_w, screen_h);
     blit(background, background_save, 0, 0, 0, 0, screen_w, screen_h);
-    end_if_asked(platform_fade_in(data_palette(), 1));
+    end_if_asked(platform_fade_in(data_palette(), FADE_SLOWEST));
 
     flash_go();
     blit(background_save, background, 0, 0, 0, 0, screen_w, screen_h);
@@ -56,11 +68,12 @@ void begin_game(game_state &game)
     platform_start_frames();
 }
 
-// Counts the frame for the ball supply; the timer wraps from 1000 to 0.
+// Counts the frame for the ball supply; the timer wraps from
+// SPAWN_TIMER_MAX to 0.
 static void count_spawn_frame(game_state &game)
 {
     game.spawn_timer += 1;
-    if (game.spawn_timer > 1000)
+    if (game.spawn_timer > SPAWN_TIMER_MAX)
         game.spawn_timer = 0;
 }
 
@@ -75,7 +88,8 @@ static void present_frame()
 {
     end_if_asked(platform_wait_frame());
     blit(back_buffer, screen, BOARD_X, BOARD_Y, BOARD_X, BOARD_Y, BOARD_W, BOARD_H);
-    blit(back_buffer, screen, 60, 115, 60, 115, 120, 65);
+    blit(back_buffer, screen, SCORE_PANEL_X, SCORE_PANEL_Y, SCORE_PANEL_X, SCORE_PANEL_Y,
+         SCORE_PANEL_W, SCORE_PANEL_H);
 }
 
 // A board whose rows 0 to 13 all hold balls ends the game.
@@ -119,7 +133,7 @@ void run_game_frame(game_state &game)
 // leaves the screen cleared.
 void slide_out()
 {
-    for (int i = 0; i <= screen_h; i += 2) {
+    for (int i = 0; i <= screen_h; i += SLIDE_OUT_STEP) {
         clear_bitmap(background);
         blit(back_buffer, background, 0, 0, 0, i, screen_w, screen_h - i);
         end_if_asked(platform_wait_frame());

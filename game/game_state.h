@@ -3,6 +3,8 @@
 
 #include "game/board.h"
 
+enum { SPAWN_TIMER_MAX = 1000 };
+
 enum {
     ACTION_NONE = 0,
     ACTION_RIGHT = 1,
@@ -22,7 +24,7 @@ struct game_state {
     int balls_cleared;
     int balls_at_level_up;
     int level;
-    int spawn_timer;                // 0..1000
+    int spawn_timer;                // 0..SPAWN_TIMER_MAX
     int fanfare_kind;               // 0, or 1..4 while a fanfare plays
     int fanfare_tick;
     int running;                    // the frame loop goes on while 1

@@ -7,12 +7,20 @@
 #include "common/data_index.h"
 #include "platform/platform.h"
 
-enum { MOVE_FRAMES = 20 };
+enum {
+    MOVE_FRAMES = 20,
+    SLIDE_CLICK_VOLUME = 200,       // the cursor's click, high and soft
+    SLIDE_CLICK_PITCH = 1250,
+    ROTATE_CLICK_VOLUME = 255,
+    COLUMN_CLICK_PITCH = SOUND_PITCH_NORMAL,
+    ROW_CLICK_PITCH = 500,          // the middle row's click, an octave down
+    F12_LEVEL = 19
+};
 
 // The click of a move that starts.
 static void play_move_click(int volume, int frequency)
 {
-    platform_play_sample(DAT_MOVE_SOUND, volume, 127, frequency);
+    platform_play_sample(DAT_MOVE_SOUND, volume, SOUND_PAN_CENTRE, frequency);
 }
 
 // Sum of the vertical offsets of a column: 0 when nothing in it is between
@@ -53,26 +61,26 @@ void read_game_keys(game_state &game)
     int c = game.cursor_col;
     if (key[KEY_RIGHT] && game.cursor_col < BOARD_COLS - 1 && game.action == ACTION_NONE) {
         game.action = ACTION_RIGHT;
-        play_move_click(200, 1250);
+        play_move_click(SLIDE_CLICK_VOLUME, SLIDE_CLICK_PITCH);
     }
     if (key[KEY_LEFT] && game.cursor_col > 0 && game.action == ACTION_NONE) {
         game.action = ACTION_LEFT;
-        play_move_click(200, 1250);
+        play_move_click(SLIDE_CLICK_VOLUME, SLIDE_CLICK_PITCH);
     }
     if (key[KEY_UP] && game.action == ACTION_NONE && column_can_rotate_up(c)) {
         game.action = ACTION_UP;
-        play_move_click(255, 1000);
+        play_move_click(ROTATE_CLICK_VOLUME, COLUMN_CLICK_PITCH);
     }
     if (key[KEY_DOWN] && game.action == ACTION_NONE && column_can_rotate_down(c)) {
         game.action = ACTION_DOWN;
-        play_move_click(255, 1000);
+        play_move_click(ROTATE_CLICK_VOLUME, COLUMN_CLICK_PITCH);
     }
     if (key[KEY_SPACE] && game.action == ACTION_NONE) {
         game.action = ACTION_ROW;
-        play_move_click(255, 500);
+        play_move_click(ROTATE_CLICK_VOLUME, ROW_CLICK_PITCH);
     }
     if (key[KEY_F12])
-        game.level = 19;
+        game.level = F12_LEVEL;
 }
 
 // Column c one cell up: the top cell goes to the bottom, with its offset.

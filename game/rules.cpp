@@ -6,12 +6,20 @@
 #include "common/random.h"
 #include "platform/platform.h"
 
-enum { BALLS_PER_LEVEL = 30 };
+enum {
+    BALLS_PER_LEVEL = 30,
+    SPAWN_INTERVAL_START = 200,     // frames between new balls at level 0
+    SPAWN_INTERVAL_STEP = 10,       // frames fewer at each level
+    FANFARE_KIND_SUM = 8,           // a run of n balls starts fanfare kind 8 - n
+    FANFARE_BEEP_FRAMES = 5,
+    MATCH_BEEP_VOLUME = 200,
+    SHORTEST_RUN = 4
+};
 
 // One beep of a match fanfare.
 static void play_match_beep()
 {
-    platform_play_sample(DAT_MATCH_SOUND, 200, 127, 1000);
+    platform_play_sample(DAT_MATCH_SOUND, MATCH_BEEP_VOLUME, SOUND_PAN_CENTRE, SOUND_PITCH_NORMAL);
 }
 
 // Every 30 balls removed since the last rise raise the level by one; what
@@ -27,17 +35,17 @@ void raise_level(game_state &game)
 // Number of balls of the run that started fanfare kind 1..4.
 static int fanfare_balls(int kind)
 {
-    return 8 - kind;
+    return FANFARE_KIND_SUM - kind;
 }
 
 // One frame of the match fanfare: one beep every 5 frames, one per ball of
 // the run; the last one ends the fanfare.
 void step_fanfare(game_state &game)
 {
-    if (game.fanfare_kind < 1 || game.fanfare_kind > 4)
+    if (game.fanfare_kind < 1 || game.fanfare_kind > FANFARE_KIND_SUM - SHORTEST_RUN)
         return;
-    int last_tick = 5 * (fanfare_balls(game.fanfare_kind) - 1);
-    if (game.fanfare_tick < last_tick && game.fanfare_tick % 5 == 0)
+    int last_tick = FANFARE_BEEP_FRAMES * (fanfare_balls(game.fanfare_kind) - 1);
+    if (game.fanfare_tick < last_tick && game.fanfare_tick % FANFARE_BEEP_FRAMES == 0)
         play_match_beep();
     if (game.fanfare_tick >= last_tick) {
         play_match_beep();
@@ -62,7 +70,7 @@ static bool end_cell_free()
 // interval starts again.
 void supply_ball(game_state &game)
 {
-    if (game.spawn_timer != 200 - 10 * game.level)
+    if (game.spawn_timer != SPAWN_INTERVAL_START - SPAWN_INTERVAL_STEP * game.level)
         return;
     game.spawn_timer = 0;
     if (!end_cell_free())
@@ -71,7 +79,7 @@ void supply_ball(game_state &game)
         int c = random_next() % BOARD_COLS;
         int r = random_next() % 2 == 0 ? 0 : BOARD_ROWS - 1;
         if (board_color[c][r] == CELL_EMPTY) {
-            board_color[c][r] = random_next() % 8;
+            board_color[c][r] = random_next() % BALL_COLORS;
             return;
         }
     }
@@ -92,14 +100,14 @@ static bool middle_run_at(int start, int n)
 // Removes the run of n balls from column start and scores it.
 static void remove_middle_run(game_state &game, int start, int n)
 {
-    static const int points[8] = { 0, 0, 0, 0, 10, 15, 25, 100 };
+    static const int points[BOARD_COLS + 1] = { 0, 0, 0, 0, 10, 15, 25, 100 };
     for (int c = start; c < start + n; c++) {
         board_color[c][MIDDLE_ROW] = CELL_EMPTY;
         board_offset[c][MIDDLE_ROW] = 0;
     }
     game.score += points[n];
     game.balls_cleared += n;
-    game.fanfare_kind = 8 - n;
+    game.fanfare_kind = FANFARE_KIND_SUM - n;
     game.fanfare_tick = 0;
 }
 
@@ -107,7 +115,7 @@ static void remove_middle_run(game_state &game, int start, int n)
 // first and left to right; each test sees what the earlier ones removed.
 void check_middle_row(game_state &game)
 {
-    for (int n = BOARD_COLS; n >= 4; n--)
+    for (int n = BOARD_COLS; n >= SHORTEST_RUN; n--)
         for (int start = 0; start + n <= BOARD_COLS; start++)
             if (middle_run_at(start, n))
                 remove_middle_run(game, start, n);

@@ -51,6 +51,10 @@ int platform_rest(int ms);
 
 // Palette fades on the 70 Hz step clock of the library's own fades:
 // 128 / speed steps (speed 1 about 1.83 s); speed 64 is immediate.
+enum {
+    FADE_SLOWEST = 1,
+    FADE_AT_ONCE = 64
+};
 int platform_fade_in(const RGB *palette, int speed);
 int platform_fade_out(int speed);
 void platform_set_palette(const RGB *palette);
@@ -58,7 +62,11 @@ void platform_set_palette(const RGB *palette);
 // Waits for one key press and takes it from the key buffer.
 int platform_wait_key();
 
-// Sound by game data object index. Frequency 1000 is the normal pitch.
+// Sound by game data object index.
+enum {
+    SOUND_PITCH_NORMAL = 1000,  // frequency of a sample at its own pitch
+    SOUND_PAN_CENTRE = 127
+};
 void platform_play_sample(int object, int volume, int pan, int frequency);
 void platform_play_midi(int object, int loop);
 void platform_stop_midi();

@@ -13,13 +13,19 @@
 // "EZT" is Equipe Zentova, the same signature the game screen carries.
 static const char *TITLE_LINE = "Zentova v1.0 - by EZT";
 
+enum {
+    INFO_PANEL_X = 15,
+    CREDITS_PANEL_Y = 112,
+    INSTRUCTIONS_PANEL_Y = 223
+};
+
 // Fades the screen out and starts a fresh page on back_buffer: paper and
 // the panel picture at (15, panel_y).
 static void begin_info_screen(int panel_y)
 {
-    end_if_asked(platform_fade_out(1));
+    end_if_asked(platform_fade_out(FADE_SLOWEST));
     clear_to_color(back_buffer, COLOR_PAPER);
-    draw_sprite(back_buffer, data_bitmap(DAT_PANEL_PICTURE), 15, panel_y);
+    draw_sprite(back_buffer, data_bitmap(DAT_PANEL_PICTURE), INFO_PANEL_X, panel_y);
 }
 
 // Shows the finished page, waits for a key pressed after the fade-in and
@@ -27,16 +33,16 @@ static void begin_info_screen(int panel_y)
 static void present_info_screen()
 {
     blit(back_buffer, screen, 0, 0, 0, 0, screen_w, screen_h);
-    end_if_asked(platform_fade_in(data_palette(), 1));
+    end_if_asked(platform_fade_in(data_palette(), FADE_SLOWEST));
     clear_keybuf();
     end_if_asked(platform_wait_key());
-    end_if_asked(platform_fade_out(1));
+    end_if_asked(platform_fade_out(FADE_SLOWEST));
 }
 
 // The credits: who made the game and with what.
 void show_credits()
 {
-    begin_info_screen(112);
+    begin_info_screen(CREDITS_PANEL_Y);
     draw_centered_text(TITLE_LINE, 10, TEXT_OUTLINED);
     draw_centered_text("Desenvolvimento geral :", 45, TEXT_OUTLINED);
     draw_centered_text("Equipe Zentova", 60, TEXT_PLAIN);
@@ -57,7 +63,7 @@ void show_instructions()
         "Alinhe 6 bolas de mesma cor e ganhe 25 pontos",
         "Alinhe 7 bolas de mesma cor e ganhe 100 pontos"
     };
-    begin_info_screen(223);
+    begin_info_screen(INSTRUCTIONS_PANEL_Y);
     draw_centered_text(TITLE_LINE, 10, TEXT_OUTLINED);
     draw_centered_text("Instrucoes Gerais do jogo", 30, TEXT_OUTLINED);
     for (int k = 0; k < 4; k++) {

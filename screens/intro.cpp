@@ -7,18 +7,23 @@
 #include "screens/screens.h"
 #include "shell/shell.h"
 
+enum {
+    INTRO_SHOW_MS = 4000,       // the picture stays this long once faded in
+    INTRO_AFTER_MS = 100        // black before the menu
+};
+
 // Shows the intro picture once at start-up; no key skips it. Leaves the
 // screen and background cleared and the game palette set.
 void show_intro()
 {
     platform_set_palette(data_palette());
-    end_if_asked(platform_fade_out(64));
+    end_if_asked(platform_fade_out(FADE_AT_ONCE));
     draw_sprite(screen, data_bitmap(DAT_SPLASH), 0, 0);
-    end_if_asked(platform_fade_in(data_palette(), 1));
-    end_if_asked(platform_rest(4000));
-    end_if_asked(platform_fade_out(1));
+    end_if_asked(platform_fade_in(data_palette(), FADE_SLOWEST));
+    end_if_asked(platform_rest(INTRO_SHOW_MS));
+    end_if_asked(platform_fade_out(FADE_SLOWEST));
     clear_bitmap(screen);
     clear_bitmap(background);
-    end_if_asked(platform_fade_in(data_palette(), 64));
-    end_if_asked(platform_rest(100));
+    end_if_asked(platform_fade_in(data_palette(), FADE_AT_ONCE));
+    end_if_asked(platform_rest(INTRO_AFTER_MS));
 }

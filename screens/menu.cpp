@@ -25,10 +25,24 @@ static const char *menu_labels[MENU_ITEMS + 1] = {
 
 static const char *AUTHOR_NOTICE = "(c) 2026 Equipe Zentova";
 
+enum {
+    MENU_TOP = 240,             // the repainted area, and the labels below it
+    MENU_LINE_STEP = 20,
+    MENU_AREA_LEFT = 100,
+    MENU_AREA_RIGHT = 550,
+    MENU_AREA_BOTTOM = 400,
+    BRACKET_LEFT_X = 245,       // "(((" ends here, ")))" starts at the right
+    BRACKET_RIGHT_X = 380,
+    PULSE_START = 5,            // the brackets' distance from their resting place
+    PULSE_PERIOD = 10,          // frames: 5 drawing in, 5 moving out
+    NOTICE_Y = 460,
+    MENU_SETTLE_MS = 50         // after the fade-in, before the first frame
+};
+
 // y of the label of menu item number item.
 static int menu_label_y(int item)
 {
-    return 240 + 20 * item;
+    return MENU_TOP + MENU_LINE_STEP * item;
 }
 
 // Draws the five labels, the selected one outlined.
@@ -47,15 +61,15 @@ static void draw_menu_labels(int selection)
 // Fades in the menu's static picture: paper, panel, labels, the notice.
 static void show_menu_screen()
 {
-    end_if_asked(platform_fade_out(64));
+    end_if_asked(platform_fade_out(FADE_AT_ONCE));
     clear_to_color(back_buffer, COLOR_PAPER);
     draw_sprite(back_buffer, data_bitmap(DAT_PANEL_PICTURE), 1, 1);
     draw_menu_labels(0);
-    textout_ex(back_buffer, data_font(), AUTHOR_NOTICE, centered_text_x(AUTHOR_NOTICE), 460,
+    textout_ex(back_buffer, data_font(), AUTHOR_NOTICE, centered_text_x(AUTHOR_NOTICE), NOTICE_Y,
                COLOR_TEXT, -1);
     blit(back_buffer, screen, 0, 0, 0, 0, screen_w, screen_h);
-    end_if_asked(platform_fade_in(data_palette(), 1));
-    end_if_asked(platform_rest(50));
+    end_if_asked(platform_fade_in(data_palette(), FADE_SLOWEST));
+    end_if_asked(platform_rest(MENU_SETTLE_MS));
 }
 
 // Runs the menu loop, one frame at a time, until Enter is held; returns the
@@ -64,21 +78,21 @@ static int choose_menu_item()
 {
     int selection = 1;
     int pulse_tick = 0;
-    int pulse = 5;
+    int pulse = PULSE_START;
     platform_start_frames();
     for (;;) {
         pulse_tick++;
-        if (pulse_tick == 10)
+        if (pulse_tick == PULSE_PERIOD)
             pulse_tick = 0;
-        if (pulse_tick < 5)
+        if (pulse_tick < PULSE_PERIOD / 2)
             pulse--;
         else
             pulse++;
 
-        rectfill(back_buffer, 100, 240, 550, 400, COLOR_PAPER);
+        rectfill(back_buffer, MENU_AREA_LEFT, MENU_TOP, MENU_AREA_RIGHT, MENU_AREA_BOTTOM, COLOR_PAPER);
         int y = menu_label_y(selection);
-        textout_ex(back_buffer, data_font(), "(((", 245 - pulse, y, COLOR_OUTLINE, -1);
-        textout_ex(back_buffer, data_font(), ")))", 380 + pulse, y, COLOR_OUTLINE, -1);
+        textout_ex(back_buffer, data_font(), "(((", BRACKET_LEFT_X - pulse, y, COLOR_OUTLINE, -1);
+        textout_ex(back_buffer, data_font(), ")))", BRACKET_RIGHT_X + pulse, y, COLOR_OUTLINE, -1);
         draw_menu_labels(selection);
 
         end_if_asked(platform_wait_frame());

@@ -8,6 +8,10 @@
 #include "shell/sound_setup.h"
 #include "shell/startup.h"
 
+enum { START_REST_MS = 250 };   // a still black screen before the intro
+
+// Sets up everything, shows the intro and runs the menu; a game ends here
+// with status 0, the quit item inside the menu with status 1.
 int main()
 {
     screen_w = 640;
@@ -21,7 +25,7 @@ int main()
     install_game_sound();
     load_game_data();
     create_work_bitmaps();
-    end_if_asked(platform_rest(250));
+    end_if_asked(platform_rest(START_REST_MS));
 
     show_intro();
     run_menu();
