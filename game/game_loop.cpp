@@ -140,7 +140,7 @@ void slide_out()
         blit(background, screen, 0, 0, 0, 0, screen_w, screen_h);
     }
     clear_bitmap(screen);
-    clear_keybuf();
+    platform_clear_keys();
 }
 
 // Plays one game, from its set-up to Esc (or a full board) and the

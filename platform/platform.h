@@ -62,6 +62,13 @@ void platform_set_palette(const RGB *palette);
 // Waits for one key press and takes it from the key buffer.
 int platform_wait_key();
 
+// The keyboard, without waiting: the next key of the buffer (as readkey()
+// gives it) or 0 when the buffer is empty; whether a key is held down now;
+// and emptying the buffer.
+int platform_read_key();
+bool platform_key_held(int scancode);
+void platform_clear_keys();
+
 // Sound by game data object index.
 enum {
     SOUND_PITCH_NORMAL = 1000,  // frequency of a sample at its own pitch

@@ -285,6 +285,21 @@ int platform_wait_key()
     return END_NONE;
 }
 
+int platform_read_key()
+{
+    return keypressed() ? readkey() : 0;
+}
+
+bool platform_key_held(int scancode)
+{
+    return key[scancode] != 0;
+}
+
+void platform_clear_keys()
+{
+    clear_keybuf();
+}
+
 void platform_play_sample(int object, int volume, int pan, int frequency)
 {
     play_sample((SAMPLE *)game_data[object].dat, volume, pan, frequency, 0);

@@ -1,19 +1,57 @@
-// Test platform: nothing waits, sounds are recorded, the palette is set at
-// once. Linked into the tests in place of platform_allegro.cpp.
+// Test platform: nothing waits, waits and sounds are recorded, keys come
+// from a script counted in frames, the palette is set at once. Linked into
+// the tests in place of platform_allegro.cpp.
 #include "platform/platform.h"
 #include "platform/platform_null.h"
 
+#include "common/globals.h"
+
 std::vector<played_sound> null_played;
+std::vector<null_wait> null_waits;
 int null_frames_waited = 0;
 int null_rest_ms = 0;
-std::vector<int> null_key_queue;
+std::vector<null_key_event> null_key_script;
+std::deque<int> null_key_buffer;
+int null_keep_pictures = 0;
+std::vector<std::vector<unsigned char>> null_pictures;
+
+static size_t script_done = 0;      // events of the script acted on
 
 void null_platform_reset()
 {
     null_played.clear();
+    null_waits.clear();
     null_frames_waited = 0;
     null_rest_ms = 0;
-    null_key_queue.clear();
+    null_key_script.clear();
+    null_key_buffer.clear();
+    null_keep_pictures = 0;
+    null_pictures.clear();
+    script_done = 0;
+}
+
+// Acts on the events of the script that are due by now.
+static void play_key_script()
+{
+    for (; script_done < null_key_script.size(); script_done++) {
+        const null_key_event &e = null_key_script[script_done];
+        if (e.frame > null_frames_waited)
+            return;
+        if (e.action == NULL_KEY_TYPED)
+            null_key_buffer.push_back(e.key);
+        else
+            key[e.key] = e.action == NULL_KEY_DOWN;
+    }
+}
+
+// A copy of back_buffer's pixels.
+static std::vector<unsigned char> copy_back_buffer()
+{
+    std::vector<unsigned char> pixels;
+    pixels.reserve((size_t)back_buffer->w * back_buffer->h);
+    for (int y = 0; y < back_buffer->h; y++)
+        pixels.insert(pixels.end(), back_buffer->line[y], back_buffer->line[y] + back_buffer->w);
+    return pixels;
 }
 
 void platform_hold_signals() {}
@@ -21,17 +59,68 @@ void platform_catch_signals() {}
 void platform_prepare_window() {}
 void platform_init_window(const char *) {}
 void platform_start_frames() {}
-int platform_wait_frame() { null_frames_waited++; return END_NONE; }
-int platform_rest(int ms) { null_rest_ms += ms; return END_NONE; }
-int platform_fade_in(const RGB *, int) { return END_NONE; }
-int platform_fade_out(int) { return END_NONE; }
+
+int platform_wait_frame()
+{
+    null_waits.push_back({ NULL_WAIT_FRAME, 0 });
+    if ((int)null_pictures.size() < null_keep_pictures)
+        null_pictures.push_back(copy_back_buffer());
+    null_frames_waited++;
+    play_key_script();
+    return END_NONE;
+}
+
+int platform_rest(int ms)
+{
+    null_waits.push_back({ NULL_REST, ms });
+    null_rest_ms += ms;
+    return END_NONE;
+}
+
+int platform_fade_in(const RGB *, int speed)
+{
+    null_waits.push_back({ NULL_FADE_IN, speed });
+    return END_NONE;
+}
+
+int platform_fade_out(int speed)
+{
+    null_waits.push_back({ NULL_FADE_OUT, speed });
+    return END_NONE;
+}
+
 void platform_set_palette(const RGB *) {}
 
+// Takes the next typed key; with none typed, returns as if one were.
 int platform_wait_key()
 {
-    if (!null_key_queue.empty())
-        null_key_queue.erase(null_key_queue.begin());
+    null_waits.push_back({ NULL_WAIT_KEY, 0 });
+    play_key_script();
+    if (!null_key_buffer.empty())
+        null_key_buffer.pop_front();
     return END_NONE;
+}
+
+int platform_read_key()
+{
+    play_key_script();
+    if (null_key_buffer.empty())
+        return 0;
+    int k = null_key_buffer.front();
+    null_key_buffer.pop_front();
+    return k;
+}
+
+bool platform_key_held(int scancode)
+{
+    play_key_script();
+    return key[scancode] != 0;
+}
+
+void platform_clear_keys()
+{
+    play_key_script();
+    null_key_buffer.clear();
 }
 
 void platform_play_sample(int object, int volume, int pan, int frequency)

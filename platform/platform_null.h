@@ -1,6 +1,7 @@
-// What the test platform records, for tests to inspect.
+// What the test platform records, and the keys it is scripted to give.
 #pragma once
 
+#include <deque>
 #include <vector>
 
 struct played_sound {
@@ -10,9 +11,48 @@ struct played_sound {
     bool is_midi;
 };
 
-extern std::vector<played_sound> null_played;  // everything played, in order
-extern int null_frames_waited;                 // platform_wait_frame() calls
-extern int null_rest_ms;                       // sum of platform_rest() waits
-extern std::vector<int> null_key_queue;        // keys platform_wait_key returns
+// One wait asked of the platform: its kind and its length (ms for a
+// rest, the speed of a fade, 0 for a frame or a key).
+enum {
+    NULL_WAIT_FRAME,
+    NULL_REST,
+    NULL_FADE_IN,
+    NULL_FADE_OUT,
+    NULL_WAIT_KEY
+};
+
+struct null_wait {
+    int kind;
+    int amount;
+    bool operator==(const null_wait &o) const { return kind == o.kind && amount == o.amount; }
+};
+
+// A key of the script, acted on once `frame` frames were waited for:
+// NULL_KEY_TYPED puts key (as readkey() gives it) into the key buffer,
+// NULL_KEY_DOWN and NULL_KEY_UP hold and release the key of that scancode
+// in key[].
+enum {
+    NULL_KEY_TYPED,
+    NULL_KEY_DOWN,
+    NULL_KEY_UP
+};
+
+struct null_key_event {
+    int frame;
+    int action;
+    int key;                    // readkey() value when typed, else scancode
+};
+
+extern std::vector<played_sound> null_played;   // everything played, in order
+extern std::vector<null_wait> null_waits;       // every wait, in order
+extern int null_frames_waited;                  // platform_wait_frame() calls
+extern int null_rest_ms;                        // sum of platform_rest() waits
+extern std::vector<null_key_event> null_key_script;  // by frame, in order
+extern std::deque<int> null_key_buffer;         // typed keys not read yet
+
+// The first null_keep_pictures frame waits each keep a copy of
+// back_buffer, the picture composed for that frame.
+extern int null_keep_pictures;
+extern std::vector<std::vector<unsigned char>> null_pictures;
 
 void null_platform_reset();

@@ -34,7 +34,7 @@ static void present_info_screen()
 {
     blit(back_buffer, screen, 0, 0, 0, 0, screen_w, screen_h);
     end_if_asked(platform_fade_in(data_palette(), FADE_SLOWEST));
-    clear_keybuf();
+    platform_clear_keys();
     end_if_asked(platform_wait_key());
     end_if_asked(platform_fade_out(FADE_SLOWEST));
 }

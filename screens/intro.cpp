@@ -8,14 +8,17 @@
 #include "shell/shell.h"
 
 enum {
+    INTRO_BLACK_MS = 250,       // a still black screen first
     INTRO_SHOW_MS = 4000,       // the picture stays this long once faded in
     INTRO_AFTER_MS = 100        // black before the menu
 };
 
-// Shows the intro picture once at start-up; no key skips it. Leaves the
+// Shows the intro picture once at start-up, after a moment of black; no
+// key skips it. Leaves the
 // screen and background cleared and the game palette set.
 void show_intro()
 {
+    end_if_asked(platform_rest(INTRO_BLACK_MS));
     platform_set_palette(data_palette());
     end_if_asked(platform_fade_out(FADE_AT_ONCE));
     draw_sprite(screen, data_bitmap(DAT_SPLASH), 0, 0);

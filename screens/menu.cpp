@@ -74,7 +74,7 @@ static void show_menu_screen()
 
 // Runs the menu loop, one frame at a time, until Enter is held; returns the
 // selected item. Arrows come from the key buffer, one per frame.
-static int choose_menu_item()
+int choose_menu_item()
 {
     int selection = 1;
     int pulse_tick = 0;
@@ -98,13 +98,12 @@ static int choose_menu_item()
         end_if_asked(platform_wait_frame());
         blit(back_buffer, screen, 0, 0, 0, 0, screen_w, screen_h);
 
-        int k = keypressed() ? readkey() : 0;
-        int scan = k >> 8;
+        int scan = platform_read_key() >> 8;
         if (scan == KEY_DOWN && selection < MENU_ITEMS)
             selection++;
         if (scan == KEY_UP && selection > 1)
             selection--;
-        if (key[KEY_ENTER])
+        if (platform_key_held(KEY_ENTER))
             return selection;
     }
 }

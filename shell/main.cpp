@@ -4,11 +4,8 @@
 #include "common/globals.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
-#include "shell/shell.h"
 #include "shell/sound_setup.h"
 #include "shell/startup.h"
-
-enum { START_REST_MS = 250 };   // a still black screen before the intro
 
 // Sets up everything, shows the intro and runs the menu; a game ends here
 // with status 0, the quit item inside the menu with status 1.
@@ -25,7 +22,6 @@ int main()
     install_game_sound();
     load_game_data();
     create_work_bitmaps();
-    end_if_asked(platform_rest(START_REST_MS));
 
     show_intro();
     run_menu();

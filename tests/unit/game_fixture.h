@@ -27,7 +27,9 @@ enum {
     TEST_BALL_MARK = 220,   // has TEST_BALL_MARK + k at its top-left pixel
     TEST_BALL_CORNER = 240, // and TEST_BALL_CORNER + k at its bottom-right
     TEST_TILE_FILL = 30,    // the tile is filled with TEST_TILE_FILL,
-    TEST_TILE_MARK = 31     // marked at (0, 0), transparent at (19, 19)
+    TEST_TILE_MARK = 31,    // marked at (0, 0), transparent at (19, 19)
+    TEST_SPLASH_FILL = 32,  // the intro picture and the panel picture are
+    TEST_PANEL_FILL = 33    // plain squares of these
 };
 
 // A 20 x 20 bitmap filled with fill, mark at the top-left pixel and corner
@@ -41,9 +43,9 @@ inline BITMAP *make_test_square(int fill, int mark, int corner)
     return b;
 }
 
-// The test data set: eight marked balls, the tile, a palette and the
-// library's own font; sounds are left out (the test platform only records
-// their indices).
+// The test data set: eight marked balls, the tile, plain squares for the
+// two pictures, a palette and the library's own font; sounds are left out
+// (the test platform only records their indices).
 inline DATAFILE *make_test_data()
 {
     static DATAFILE data[DAT_COUNT + 1];
@@ -58,6 +60,9 @@ inline DATAFILE *make_test_data()
         palette[i] = { (unsigned char)(i / 4), (unsigned char)(63 - i / 4), (unsigned char)(i % 64), 0 };
     data[DAT_PALETTE] = { palette, OBJECT_PALETTE, 0, nullptr };
     data[DAT_FONT] = { font, OBJECT_FONT, 0, nullptr };
+    data[DAT_SPLASH] = { make_test_square(TEST_SPLASH_FILL, TEST_SPLASH_FILL, TEST_SPLASH_FILL), OBJECT_BITMAP, 0, nullptr };
+    data[DAT_PANEL_PICTURE] = { make_test_square(TEST_PANEL_FILL, TEST_PANEL_FILL, TEST_PANEL_FILL), OBJECT_BITMAP, 0,
+                                nullptr };
     data[DAT_COUNT] = { nullptr, DAT_END, 0, nullptr };
     return data;
 }
