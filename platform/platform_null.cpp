@@ -14,6 +14,7 @@ std::vector<null_key_event> null_key_script;
 std::deque<int> null_key_buffer;
 int null_keep_pictures = 0;
 std::vector<std::vector<unsigned char>> null_pictures;
+std::vector<std::vector<unsigned char>> null_screens;
 
 static size_t script_done = 0;      // events of the script acted on
 
@@ -27,6 +28,7 @@ void null_platform_reset()
     null_key_buffer.clear();
     null_keep_pictures = 0;
     null_pictures.clear();
+    null_screens.clear();
     script_done = 0;
 }
 
@@ -44,14 +46,22 @@ static void play_key_script()
     }
 }
 
-// A copy of back_buffer's pixels.
-static std::vector<unsigned char> copy_back_buffer()
+// A copy of an 8-bit bitmap's pixels.
+static std::vector<unsigned char> copy_pixels(BITMAP *bmp)
 {
     std::vector<unsigned char> pixels;
-    pixels.reserve((size_t)back_buffer->w * back_buffer->h);
-    for (int y = 0; y < back_buffer->h; y++)
-        pixels.insert(pixels.end(), back_buffer->line[y], back_buffer->line[y] + back_buffer->w);
+    pixels.reserve((size_t)bmp->w * bmp->h);
+    for (int y = 0; y < bmp->h; y++)
+        pixels.insert(pixels.end(), bmp->line[y], bmp->line[y] + bmp->w);
     return pixels;
+}
+
+// Notes a wait, with what the screen shows during it.
+static void note_wait(int kind, int amount)
+{
+    null_waits.push_back({ kind, amount });
+    if ((int)null_screens.size() < null_keep_pictures)
+        null_screens.push_back(copy_pixels(screen));
 }
 
 void platform_hold_signals() {}
@@ -62,9 +72,9 @@ void platform_start_frames() {}
 
 int platform_wait_frame()
 {
-    null_waits.push_back({ NULL_WAIT_FRAME, 0 });
+    note_wait(NULL_WAIT_FRAME, 0);
     if ((int)null_pictures.size() < null_keep_pictures)
-        null_pictures.push_back(copy_back_buffer());
+        null_pictures.push_back(copy_pixels(back_buffer));
     null_frames_waited++;
     play_key_script();
     return END_NONE;
@@ -72,20 +82,20 @@ int platform_wait_frame()
 
 int platform_rest(int ms)
 {
-    null_waits.push_back({ NULL_REST, ms });
+    note_wait(NULL_REST, ms);
     null_rest_ms += ms;
     return END_NONE;
 }
 
 int platform_fade_in(const RGB *, int speed)
 {
-    null_waits.push_back({ NULL_FADE_IN, speed });
+    note_wait(NULL_FADE_IN, speed);
     return END_NONE;
 }
 
 int platform_fade_out(int speed)
 {
-    null_waits.push_back({ NULL_FADE_OUT, speed });
+    note_wait(NULL_FADE_OUT, speed);
     return END_NONE;
 }
 
@@ -94,7 +104,7 @@ void platform_set_palette(const RGB *) {}
 // Takes the next typed key; with none typed, returns as if one were.
 int platform_wait_key()
 {
-    null_waits.push_back({ NULL_WAIT_KEY, 0 });
+    note_wait(NULL_WAIT_KEY, 0);
     play_key_script();
     if (!null_key_buffer.empty())
         null_key_buffer.pop_front();

@@ -51,8 +51,11 @@ extern std::vector<null_key_event> null_key_script;  // by frame, in order
 extern std::deque<int> null_key_buffer;         // typed keys not read yet
 
 // The first null_keep_pictures frame waits each keep a copy of
-// back_buffer, the picture composed for that frame.
+// back_buffer, the picture composed for that frame, and the first
+// null_keep_pictures waits of any kind a copy of screen, what shows while
+// the game waits.
 extern int null_keep_pictures;
 extern std::vector<std::vector<unsigned char>> null_pictures;
+extern std::vector<std::vector<unsigned char>> null_screens;
 
 void null_platform_reset();

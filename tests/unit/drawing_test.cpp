@@ -76,6 +76,24 @@ TEST_F(Drawing, BallsFollowOffsetsAndShifts)
     }
 }
 
+// The middle row is drawn after the two halves: a ball stopped part-way
+// into a middle cell, from above or from below, shows under the middle
+// ball, never over it.
+TEST_F(Drawing, MiddleRowCoversBallsStoppedPartWay)
+{
+    board_color[3][6] = 2;          // drawn at y 220..239, over row 7's top
+    board_offset[3][6] = 10;
+    board_color[3][7] = 5;
+    board_color[4][8] = 1;          // drawn at y 240..259, over row 7's bottom
+    board_offset[4][8] = -10;
+    board_color[4][7] = 6;
+    draw_board(game);
+    EXPECT_EQ(getpixel(back_buffer, 315, 235), TEST_BALL_FILL + 5);
+    EXPECT_EQ(getpixel(back_buffer, 335, 245), TEST_BALL_FILL + 6);
+    EXPECT_EQ(getpixel(back_buffer, 315, 225), TEST_BALL_FILL + 2);   // its own part shows
+    EXPECT_EQ(getpixel(back_buffer, 335, 255), TEST_BALL_FILL + 1);
+}
+
 // A whole ball: the real bitmap lands pixel for pixel at its place.
 TEST_F(Drawing, BallBitmapIsDrawnWhole)
 {
@@ -143,21 +161,18 @@ TEST_F(Drawing, ScorePanelText)
     game.level = 7;
     draw_score_panel(game);
 
-    BITMAP *want = create_bitmap_ex(8, 640, 480);
-    blit(background, want, 0, 0, 0, 0, 640, 480);
-    textout_ex(want, font, "Pontos : 1234", 60, 115, COLOR_TEXT, -1);
-    textout_ex(want, font, "Bolas  : 56", 60, 140, COLOR_TEXT, -1);
-    textout_ex(want, font, "Nivel   : 7", 60, 165, COLOR_TEXT, -1);
+    EXPECT_TRUE(panel_shows(back_buffer, 1234, 56, 7));
     int text_pixels = 0;
     for (int y = 0; y < 480; y++)
         for (int x = 0; x < 640; x++) {
             bool in_panel = x >= 60 && x < 180 && y >= 115 && y < 180;
             int p = getpixel(back_buffer, x, y);
-            ASSERT_EQ(p, in_panel ? getpixel(want, x, y) : 99) << x << "," << y;
+            if (!in_panel) {
+                ASSERT_EQ(p, 99) << x << "," << y;
+            }
             text_pixels += p == COLOR_TEXT;
         }
     EXPECT_GT(text_pixels, 100);
-    destroy_bitmap(want);
 }
 
 // Centred text with each outline style: the outline is the text at the
@@ -286,6 +301,37 @@ TEST(SetUpPicture, FirstPictureAndBackdrop)
     EXPECT_EQ(null_played[0].volume, -1);
     EXPECT_EQ(run.game.spawn_timer, 0);
     EXPECT_EQ(run.game.running, 1);
+}
+
+// The start text flashes six times over the finished first picture: in
+// each hidden phase the box it sits in shows that picture as it was before
+// the text (the balls under it included), in each shown phase the text.
+TEST(SetUpPicture, StartTextFlashesOverTheFirstPicture)
+{
+    start_test_program();
+    null_keep_pictures = 20;
+    game_state game;
+    begin_game(game);
+    ASSERT_EQ(null_screens.size(), 14u);    // two fades, then twelve rests
+    const std::vector<unsigned char> &faded_in = null_screens[1];
+    for (int i = 0; i < 12; i++) {
+        SCOPED_TRACE("rest " + std::to_string(i));
+        ASSERT_EQ(null_waits[2 + i].kind, NULL_REST);
+        const std::vector<unsigned char> &shown = null_screens[2 + i];
+        int go_outline = 0, differ = 0;
+        for (int y = 200; y < 250; y++)
+            for (int x = 180; x < 380; x++) {
+                go_outline += shown[y * 640 + x] == COLOR_OUTLINE_GO;
+                differ += shown[y * 640 + x] != faded_in[y * 640 + x];
+            }
+        if (i % 2 == 0) {
+            EXPECT_EQ(go_outline, 0);
+            EXPECT_EQ(differ, 0);
+        } else {
+            EXPECT_GT(go_outline, 50);
+        }
+    }
+    null_platform_reset();
 }
 
 // The set-up draws 21 numbers for the board and one for the music.

@@ -53,8 +53,18 @@ TEST(Frames, FirstFrameShowsTheStartingBoard)
     run_frames(run, 1);
     EXPECT_EQ(run.game.score, 0);
     EXPECT_EQ(count_board_balls(), 21);
-    std::vector<ball_seen> want = balls_at_rest();
-    want.erase(std::remove_if(want.begin(), want.end(), [](const ball_seen &b) { return b.x < BOARD_X; }), want.end());
+    // the starting board of the fixed seed, rows 6 to 8 at y 210, 230 and
+    // 250, columns at x 250 + 20 c
+    const int start[3][7] = {
+        { 1, 3, 6, 4, 1, 4, 6 },
+        { 6, 2, 0, 1, 1, 1, 3 },
+        { 1, 3, 3, 6, 3, 4, 7 },
+    };
+    std::vector<ball_seen> want;
+    for (int row = 0; row < 3; row++)
+        for (int c = 0; c < 7; c++)
+            want.push_back({ start[row][c], 250 + 20 * c, 210 + 20 * row });
+    std::sort(want.begin(), want.end());
     EXPECT_EQ(balls_drawn(screen, BOARD_X, BOARD_Y, BOARD_W, BOARD_H), want);
     EXPECT_TRUE(panel_shows(screen, 0, 0, 1));
     EXPECT_EQ(null_frames_waited, 1);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "common/data_index.h"
@@ -211,37 +212,25 @@ inline std::vector<ball_seen> balls_drawn(BITMAP *bmp)
     return balls_drawn(bmp, 0, 0, bmp->w, bmp->h);
 }
 
-// The balls that the board shows at rest, as draw_board puts them with no
-// move running (the second copy of the rightmost middle ball included).
-inline std::vector<ball_seen> balls_at_rest()
-{
-    std::vector<ball_seen> want;
-    for (int c = 0; c < BOARD_COLS; c++)
-        for (int r = 0; r < BOARD_ROWS; r++)
-            if (board_color[c][r] >= 0)
-                want.push_back({ board_color[c][r], BOARD_X + CELL_SIZE * c, BOARD_Y + CELL_SIZE * r + board_offset[c][r] * (r != MIDDLE_ROW) });
-    if (board_color[BOARD_COLS - 1][MIDDLE_ROW] >= 0)
-        want.push_back({ board_color[BOARD_COLS - 1][MIDDLE_ROW], BOARD_X - CELL_SIZE, BOARD_Y + CELL_SIZE * MIDDLE_ROW });
-    std::sort(want.begin(), want.end());
-    return want;
-}
-
-// True when the score panel area of bmp shows the backdrop with the three
-// lines for these values, pixel for pixel.
+// True when the score panel of bmp, the rectangle (60, 115) 120 x 65,
+// shows the backdrop with the three lines for these values at x 60 and
+// y 115, 140 and 165, in the text colour, pixel for pixel.
 inline bool panel_shows(BITMAP *bmp, int score, int balls, int level)
 {
-    static BITMAP *want;
-    if (!want)
-        want = create_bitmap_ex(8, 640, 480);
-    blit(background, want, 60, 115, 60, 115, 120, 65);
-    textprintf_ex(want, font, 60, 115, 103, -1, "Pontos : %d", score);
-    textprintf_ex(want, font, 60, 140, 103, -1, "Bolas  : %d", balls);
-    textprintf_ex(want, font, 60, 165, 103, -1, "Nivel   : %d", level);
-    for (int y = 115; y < 180; y++)
-        for (int x = 60; x < 180; x++)
-            if (getpixel(bmp, x, y) != getpixel(want, x, y))
-                return false;
-    return true;
+    const std::string lines[3] = { "Pontos : " + std::to_string(score), "Bolas  : " + std::to_string(balls),
+                                   "Nivel   : " + std::to_string(level) };
+    BITMAP *ink = create_bitmap_ex(8, 120, 65);
+    clear_bitmap(ink);
+    for (int i = 0; i < 3; i++)
+        textout_ex(ink, font, lines[i].c_str(), 0, 25 * i, 1, -1);
+    bool same = true;
+    for (int y = 0; y < 65 && same; y++)
+        for (int x = 0; x < 120 && same; x++) {
+            int want = getpixel(ink, x, y) ? 103 : getpixel(background, 60 + x, 115 + y);
+            same = getpixel(bmp, 60 + x, 115 + y) == want;
+        }
+    destroy_bitmap(ink);
+    return same;
 }
 
 // Frames of the run in which the game played the given sample.

@@ -50,6 +50,7 @@ TEST_F(Moves, RotationGuards)
         { "up: one ball falling", KEY_UP, { { 3, 7, 1, 0 }, { 3, 8, 2, 0 }, { 3, 2, 4, 6 } }, ACTION_NONE },
         { "up: +6 falling and -6 rising cancel", KEY_UP,
           { { 3, 7, 1, 0 }, { 3, 8, 2, 0 }, { 3, 2, 4, 6 }, { 3, 11, 5, -6 } }, ACTION_UP },
+        { "up: a ball rising from the bottom cell", KEY_UP, { { 3, 7, 1, 0 }, { 3, 8, 2, 0 }, { 3, 14, 5, -4 } }, ACTION_NONE },
         { "up: a moving ball in another column", KEY_UP, { { 3, 7, 1, 0 }, { 3, 8, 2, 0 }, { 4, 2, 4, 6 } }, ACTION_UP },
         { "down: cells 6 and 7 hold balls, bottom cell free", KEY_DOWN, { { 3, 6, 1, 0 }, { 3, 7, 2, 0 } }, ACTION_DOWN },
         { "down: cell 6 empty", KEY_DOWN, { { 3, 7, 2, 0 } }, ACTION_NONE },
@@ -62,6 +63,7 @@ TEST_F(Moves, RotationGuards)
           { { 3, 6, 1, 0 }, { 3, 7, 2, 0 }, { 3, 14, E, -2 }, { 3, 3, 3, 2 } }, ACTION_NONE },
         { "down: one ball rising", KEY_DOWN, { { 3, 6, 1, 0 }, { 3, 7, 2, 0 }, { 3, 12, 4, -8 } }, ACTION_NONE },
         { "down: a middle-row offset counts in the sum", KEY_DOWN, { { 3, 6, 1, 0 }, { 3, 7, 2, 6 } }, ACTION_NONE },
+        { "down: a ball falling from the top cell", KEY_DOWN, { { 3, 6, 1, 0 }, { 3, 7, 2, 0 }, { 3, 0, 5, 4 } }, ACTION_NONE },
         { "down: +6 falling and -6 rising cancel", KEY_DOWN,
           { { 3, 6, 1, 0 }, { 3, 7, 2, 0 }, { 3, 2, 4, 6 }, { 3, 11, 5, -6 } }, ACTION_DOWN },
     };
@@ -223,16 +225,30 @@ TEST(MoveFrames, TwentyFramesEach)
 // rotations, only colours (and markers) with the row rotation.
 TEST_F(Moves, BoardChangeAtTheEnd)
 {
-    int colors[BOARD_ROWS], offsets[BOARD_ROWS];
-    for (int r = 0; r < BOARD_ROWS; r++) {
-        colors[r] = r % 10 - 2;          // -2 .. 7
-        offsets[r] = 2 * r - 14;
-    }
-    offsets[MIDDLE_ROW] = 12;           // as the row loop below sets it
-    int middle[BOARD_COLS] = { 5, R, 0, E, 7, 1, 3 };
+    // column 2 before the move, rows 0..14
+    const int colors[BOARD_ROWS] = { R, E, 0, 1, 2, 3, 4, 5, 6, 7, R, E, 0, 1, 2 };
+    const int offsets[BOARD_ROWS] = { -14, -12, -10, -8, -6, -4, -2, 12, 2, 4, 6, 8, 10, 12, 14 };
+    const int middle[BOARD_COLS] = { 5, R, 5, E, 7, 1, 3 };    // column 2 from colors[7]
 
-    struct rotation_case { int action; } cases[] = { { ACTION_UP }, { ACTION_DOWN }, { ACTION_ROW } };
-    for (auto tc : cases) {
+    struct rotation_case {
+        int action;
+        int colors[BOARD_ROWS], offsets[BOARD_ROWS];    // column 2 after it
+        int middle[BOARD_COLS];                         // the middle row after it
+    } cases[] = {
+        { ACTION_UP,
+          { E, 0, 1, 2, 3, 4, 5, 6, 7, R, E, 0, 1, 2, R },
+          { -12, -10, -8, -6, -4, -2, 12, 2, 4, 6, 8, 10, 12, 14, -14 },
+          { 5, R, 6, E, 7, 1, 3 } },
+        { ACTION_DOWN,
+          { 2, R, E, 0, 1, 2, 3, 4, 5, 6, 7, R, E, 0, 1 },
+          { 14, -14, -12, -10, -8, -6, -4, -2, 12, 2, 4, 6, 8, 10, 12 },
+          { 5, R, 4, E, 7, 1, 3 } },
+        { ACTION_ROW,
+          { R, E, 0, 1, 2, 3, 4, R, 6, 7, R, E, 0, 1, 2 },
+          { -14, -12, -10, -8, -6, -4, -2, 12, 2, 4, 6, 8, 10, 12, 14 },
+          { 3, 5, R, 5, E, 7, 1 } },
+    };
+    for (auto &tc : cases) {
         SCOPED_TRACE(tc.action);
         clear_board();
         init_game_state(game);
@@ -256,18 +272,13 @@ TEST_F(Moves, BoardChangeAtTheEnd)
         EXPECT_EQ(game.action, ACTION_NONE);
 
         for (int r = 0; r < BOARD_ROWS; r++) {
-            int from = tc.action == ACTION_UP ? (r + 1) % BOARD_ROWS
-                     : tc.action == ACTION_DOWN ? (r + BOARD_ROWS - 1) % BOARD_ROWS : r;
-            int want_color = r == MIDDLE_ROW && tc.action == ACTION_ROW ? middle[1] : colors[from];
-            int want_offset = r == MIDDLE_ROW && tc.action == ACTION_ROW ? 12 : offsets[from];
-            EXPECT_EQ(board_color[2][r], want_color) << r;
-            EXPECT_EQ(board_offset[2][r], want_offset) << r;
+            EXPECT_EQ(board_color[2][r], tc.colors[r]) << "row " << r;
+            EXPECT_EQ(board_offset[2][r], tc.offsets[r]) << "row " << r;
         }
-        if (tc.action == ACTION_ROW) {
-            middle[2] = colors[MIDDLE_ROW];
-            for (int c = 0; c < BOARD_COLS; c++) {
-                EXPECT_EQ(board_color[c][MIDDLE_ROW], middle[(c + BOARD_COLS - 1) % BOARD_COLS]) << c;
-                EXPECT_EQ(board_offset[c][MIDDLE_ROW], 10 + c) << c;
+        for (int c = 0; c < BOARD_COLS; c++) {
+            EXPECT_EQ(board_color[c][MIDDLE_ROW], tc.middle[c]) << "column " << c;
+            if (c != 2) {   // the row moves colours only; offsets stay with their cells
+                EXPECT_EQ(board_offset[c][MIDDLE_ROW], 10 + c) << "column " << c;
             }
         }
     }
