@@ -337,35 +337,48 @@ TEST_F(Program, GameFromStartToCreditsAndExit)
 // for the end of the intro's four-second hold.
 static const double CLOSE_ANSWER_SECONDS = 2.5;
 
-TEST_F(Program, CloseRequestInTheMenuEndsLikeTheQuitItem)
+// Where a close request arrives: the intro's hold, the menu loop, a game's
+// frame loop.
+enum close_moment { CLOSE_IN_INTRO, CLOSE_IN_MENU, CLOSE_IN_GAME };
+
+class CloseRequest : public Program, public ::testing::WithParamInterface<close_moment> {
+protected:
+    // Starts the game and waits until it shows the screen of the moment.
+    void reach(close_moment moment)
+    {
+        if (moment == CLOSE_IN_INTRO) {
+            start();
+            ASSERT_TRUE(wait_page(intro_page(), 6)) << "no intro picture";
+            return;
+        }
+        reach_menu();
+        if (!HasFatalFailure() && moment == CLOSE_IN_GAME) {
+            press_key(x, "Return");
+            wait_for_frame_loop();
+        }
+    }
+};
+
+TEST_P(CloseRequest, EndsLikeTheQuitItem)
 {
-    reach_menu();
+    reach(GetParam());
+    if (HasFatalFailure())
+        return;
     double sent = now_seconds();
     ASSERT_TRUE(send_close_request(x));
     expect_farewell_exit();
     EXPECT_LT(now_seconds() - sent, CLOSE_ANSWER_SECONDS);
 }
 
-TEST_F(Program, CloseRequestInAGameEndsLikeTheQuitItem)
+static std::string close_moment_name(const ::testing::TestParamInfo<close_moment> &info)
 {
-    reach_menu();
-    press_key(x, "Return");
-    wait_for_frame_loop();
-    double sent = now_seconds();
-    ASSERT_TRUE(send_close_request(x));
-    expect_farewell_exit();
-    EXPECT_LT(now_seconds() - sent, CLOSE_ANSWER_SECONDS);
+    static const char *names[] = { "DuringTheIntro", "InTheMenu", "InAGame" };
+    return names[info.param];
 }
 
-TEST_F(Program, CloseRequestDuringTheIntroEndsLikeTheQuitItem)
-{
-    start();
-    ASSERT_TRUE(wait_page(intro_page(), 6)) << "no intro picture";
-    double sent = now_seconds();
-    ASSERT_TRUE(send_close_request(x));
-    expect_farewell_exit();
-    EXPECT_LT(now_seconds() - sent, CLOSE_ANSWER_SECONDS);
-}
+INSTANTIATE_TEST_SUITE_P(Program, CloseRequest,
+                         ::testing::Values(CLOSE_IN_INTRO, CLOSE_IN_MENU, CLOSE_IN_GAME),
+                         close_moment_name);
 
 TEST_F(Program, GraphicsModeFailureIsReported)
 {
