@@ -14,8 +14,8 @@ enum {
 };
 
 // Shows the intro picture once at start-up, after a moment of black; no
-// key skips it. Leaves the
-// screen and background cleared and the game palette set.
+// key skips it. Leaves the screen and background cleared and the game
+// palette set.
 void show_intro()
 {
     end_if_asked(platform_rest(INTRO_BLACK_MS));
