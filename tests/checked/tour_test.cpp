@@ -19,6 +19,7 @@
 #include "common/colors.h"
 #include "expected.h"
 #include "harness.h"
+#include "program_test.h"
 
 static std::string read_text(const std::string &path)
 {
@@ -72,17 +73,9 @@ static std::vector<std::string> game_leaks(const std::string &log, const std::re
     return leaks;
 }
 
-class Tour : public ::testing::Test {
+class Tour : public program_test {
 protected:
-    x_server x;
-    program_run run;
     double patience = 60;   // seconds for any one step
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(start_x_server(x)) << "cannot start Xvfb";
-        art();
-    }
 
     void TearDown() override
     {
@@ -91,10 +84,7 @@ protected:
                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ppm");
             printf("run files kept in %s\n", run.dir.c_str());
         }
-        kill_program(run);
-        stop_x_server(x);
-        if (!HasFailure())
-            remove_run_files(run);
+        program_test::TearDown();
     }
 
     bool wait_menu(int selection)

@@ -19,6 +19,7 @@
 
 #include "expected.h"
 #include "harness.h"
+#include "program_test.h"
 
 static std::vector<unsigned char> file_bytes(const std::string &path)
 {
@@ -52,24 +53,8 @@ static std::string packed_work_dir()
     return dir;
 }
 
-class DataFile : public ::testing::Test {
+class DataFile : public program_test {
 protected:
-    x_server x;
-    program_run run;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(start_x_server(x)) << "cannot start Xvfb";
-        art();
-    }
-
-    void TearDown() override
-    {
-        kill_program(run);
-        stop_x_server(x);
-        if (!HasFailure())
-            remove_run_files(run);
-    }
 
     // Waits for the menu, then leaves it with a close request.
     void expect_menu_then_close()

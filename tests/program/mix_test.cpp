@@ -23,6 +23,7 @@
 #include "data/sound_data.h"
 #include "expected.h"
 #include "harness.h"
+#include "program_test.h"
 
 static const int RATE = 44100;
 
@@ -405,28 +406,24 @@ static double midi_seconds(const std::vector<uint8_t> &b)
 // loop of the game theme and its seam.
 // A run with its own X server; the program is killed at the end, and the
 // recording is kept when something failed.
-class Mix : public ::testing::Test {
+class Mix : public program_test {
 protected:
-    x_server x;
-    program_run run;
     std::string dir, raw;
 
     void SetUp() override
     {
-        ASSERT_TRUE(start_x_server(x)) << "cannot start Xvfb";
-        art();
+        program_test::SetUp();
         dir = make_temp_dir("mix");
         raw = dir + "/out.raw";
     }
 
     void TearDown() override
     {
-        kill_program(run);
-        stop_x_server(x);
-        if (HasFailure()) {
+        bool failed = HasFailure();
+        program_test::TearDown();
+        if (failed) {
             printf("recording kept in %s\n", raw.c_str());
         } else {
-            remove_run_files(run);
             std::error_code ignored;
             std::filesystem::remove_all(dir, ignored);
         }

@@ -14,6 +14,7 @@
 #include "common/colors.h"
 #include "expected.h"
 #include "harness.h"
+#include "program_test.h"
 
 static std::string shot_dir()
 {
@@ -64,25 +65,13 @@ static std::vector<size_t> object_offsets(const std::vector<unsigned char> &b)
 
 // Runs with their own X server; the program is killed if a test fails
 // while it still runs.
-class Program : public ::testing::Test {
+class Program : public program_test {
 protected:
-    x_server x;
-    program_run run;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(start_x_server(x)) << "cannot start Xvfb";
-        art();
-    }
-
     void TearDown() override
     {
         if (HasFailure() && x.conn)
             save("failed_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        kill_program(run);
-        stop_x_server(x);
-        if (!HasFailure())
-            remove_run_files(run);
+        program_test::TearDown();
     }
 
     screenshot shot()

@@ -17,6 +17,7 @@
 
 #include "expected.h"
 #include "harness.h"
+#include "program_test.h"
 
 static const int ROUNDS = 3;           // runs of each signal on each screen
 static const int LOST_DISPLAY_RUNS = 3;
@@ -43,24 +44,8 @@ enum screen_kind { AT_START, AT_INTRO, AT_MENU, AT_CREDITS, AT_INSTRUCTIONS, AT_
 static const char *SCREEN_NAMES[] = { "start_up", "intro", "menu", "credits", "instructions", "game", "slide_out",
                                       "credits_after_a_game" };
 
-class Ending : public ::testing::Test {
+class Ending : public program_test {
 protected:
-    x_server x;
-    program_run run;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(start_x_server(x)) << "cannot start Xvfb";
-        art();
-    }
-
-    void TearDown() override
-    {
-        kill_program(run);
-        stop_x_server(x);
-        if (!HasFailure())
-            remove_run_files(run);
-    }
 
     screenshot shot() { return take_screenshot(x); }
 

@@ -25,6 +25,7 @@
 
 #include "expected.h"
 #include "harness.h"
+#include "program_test.h"
 
 static const int RATE = 44100;
 
@@ -357,28 +358,24 @@ static void sleep_seconds(double s)
 
 // Runs with their own X server and recording; the program is killed at
 // the end (the raw recording survives that).
-class Sound : public ::testing::Test {
+class Sound : public program_test {
 protected:
-    x_server x;
-    program_run run;
     recording rec;
     double started = 0;
 
     void SetUp() override
     {
-        ASSERT_TRUE(start_x_server(x)) << "cannot start Xvfb";
-        art();
+        program_test::SetUp();
         rec = new_recording();
     }
 
     void TearDown() override
     {
-        kill_program(run);
-        stop_x_server(x);
-        if (HasFailure()) {
+        bool failed = HasFailure();
+        program_test::TearDown();
+        if (failed) {
             printf("recording kept in %s\n", rec.raw.c_str());
         } else {
-            remove_run_files(run);
             std::error_code ignored;
             std::filesystem::remove_all(rec.dir, ignored);
         }
