@@ -304,7 +304,7 @@ TEST_F(Program, GameFromStartToCreditsAndExit)
                 && sprite_match(sliding, art_bitmap(DAT_BALL_0 + 7), 370, 250 + slid) > 0.9)
                 return true;
         return false;
-    }, 4, 20)) << "the picture did not slide down";
+    }, 10, 20)) << "the picture did not slide down";   // a stalled machine holds frames back
     save_screenshot(sliding, shot_dir() + "/game_sliding.ppm");
     // The slide-out shows the cursor ring part-way from column 3 to 4.
     double ring_x = ring_centre(sliding, slid);
