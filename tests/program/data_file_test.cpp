@@ -21,18 +21,6 @@
 #include "harness.h"
 #include "program_test.h"
 
-static std::vector<unsigned char> file_bytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-static void put_file(const std::string &path, const std::vector<unsigned char> &b)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write((const char *)b.data(), (std::streamsize)b.size());
-}
-
 static std::string file_text(const std::string &path)
 {
     std::ifstream in(path);
@@ -46,7 +34,7 @@ static std::string file_text(const std::string &path)
 static std::string packed_work_dir()
 {
     std::string dir = make_temp_dir("packed");
-    put_file(dir + "/data.dat", file_bytes(build_dir() + "/data.dat"));
+    write_bytes(dir + "/data.dat", read_bytes(build_dir() + "/data.dat"));
     std::string command = "cd '" + dir + "' && dat -c2 -n0 data.dat >/dev/null 2>&1";
     if (system(command.c_str()) != 0)
         return "";
@@ -80,7 +68,7 @@ TEST_F(DataFile, PipesAndDevicesAreRefusedWithoutWaiting)
     ASSERT_EQ(symlink("/dev/zero", (cases[2].dir + "/data.dat").c_str()), 0);
 
     // The feeder opens the pipe as soon as the game has it open for reading.
-    std::vector<unsigned char> good = file_bytes(build_dir() + "/data.dat");
+    std::vector<unsigned char> good = read_bytes(build_dir() + "/data.dat");
     std::string fed = cases[1].dir + "/data.dat";
     std::atomic<bool> runs_ended(false);
     std::thread feeder([fed, good, &runs_ended] {
@@ -125,13 +113,13 @@ TEST_F(DataFile, PackedFileIsPlayedAndADamagedOneRefused)
 {
     std::string dir = packed_work_dir();
     ASSERT_FALSE(dir.empty()) << "dat -c2 failed";
-    std::vector<unsigned char> packed = file_bytes(dir + "/data.dat");
+    std::vector<unsigned char> packed = read_bytes(dir + "/data.dat");
     ASSERT_EQ(std::string(packed.begin(), packed.begin() + 4), "slh!");
 
     program_run cut_run;
     program_config cut_config;
     cut_config.work_dir = make_temp_dir("packed-cut");
-    put_file(cut_config.work_dir + "/data.dat",
+    write_bytes(cut_config.work_dir + "/data.dat",
              std::vector<unsigned char>(packed.begin(), packed.begin() + packed.size() / 2));
     start_program(cut_run, &x, cut_config);
     ASSERT_TRUE(wait_program(cut_run, 20)) << "the cut packed file did not end the program";

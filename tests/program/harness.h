@@ -110,3 +110,8 @@ bool wait_for_screen(const x_server &x, const std::function<bool(const screensho
 
 // Seconds on the monotonic clock.
 double now_seconds();
+
+// The whole contents of a file (empty when it cannot be read), and a file
+// written with exactly these bytes.
+std::vector<unsigned char> read_bytes(const std::string &path);
+void write_bytes(const std::string &path, const std::vector<unsigned char> &bytes);

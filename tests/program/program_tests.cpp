@@ -23,18 +23,6 @@ static std::string shot_dir()
     return dir;
 }
 
-static std::vector<unsigned char> read_bytes(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-static void write_bytes(const std::string &path, const std::vector<unsigned char> &b)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write((const char *)b.data(), (std::streamsize)b.size());
-}
-
 static uint32_t get32(const std::vector<unsigned char> &b, size_t pos)
 {
     return ((uint32_t)b[pos] << 24) | ((uint32_t)b[pos + 1] << 16) | ((uint32_t)b[pos + 2] << 8) | b[pos + 3];
