@@ -1,8 +1,10 @@
 // The pause and the music switch in the real program, with its sound
 // recorded through ALSA into a raw file (paced to real time): P covers the
 // board, which then stays still, and silences the music; P again brings
-// back both; M silences the music and M again brings it back; Esc in a
-// pause ends the game with the slide-out and the credits.
+// back both; M silences the music and M again brings it back, also from
+// the menu into the game; another window taking the keyboard focus pauses
+// the game; Esc in a pause ends the game with the slide-out and the
+// credits.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -67,8 +69,9 @@ protected:
         }
     }
 
-    // Starts the game with ALSA's default device recorded into a file.
-    void start(const std::string &sound_lines)
+    // Starts the program with ALSA's default device recorded into a file
+    // and waits for its menu.
+    void start_to_menu(const std::string &sound_lines)
     {
         rec_dir = make_temp_dir("pause");
         raw = rec_dir + "/out.raw";
@@ -83,6 +86,12 @@ protected:
         ASSERT_TRUE(wait_until([&] { return find_game_window(x) != 0; }, 15)) << program_stderr(run);
         xdotool(x, { "mousemove", "320", "240" });
         ASSERT_TRUE(wait_until([&] { return menu_selection_shown(take_screenshot(x)) == 1; }, 25)) << "no menu";
+    }
+
+    // The same, then a game, up to its frame loop.
+    void start(const std::string &sound_lines)
+    {
+        ASSERT_NO_FATAL_FAILURE(start_to_menu(sound_lines));
         press_key(x, "Return");
         ASSERT_TRUE(wait_for_frame_loop(x));
     }
@@ -194,4 +203,70 @@ TEST_F(PauseProgram, EscInAPauseEndsWithTheSlideOutAndTheCredits)
     press_key(x, "space");
     ASSERT_TRUE(wait_program(run, 6)) << "the program did not end after the credits";
     EXPECT_TRUE(exited_with(run, 0)) << describe_status(run);
+}
+
+// M in the menu silences the menu music, and the game music that starts
+// with the game stays silent; M in the game brings it back.
+TEST_F(PauseProgram, MutedInTheMenuStaysMutedInTheGame)
+{
+    ASSERT_NO_FATAL_FAILURE(start_to_menu("alsa_fragsize = 441\n"));
+    sleep_seconds(2);
+    double menu_at = recorded();
+    press_key(x, "m");
+    sleep_seconds(0.5);
+    double muted_at = recorded();
+    sleep_seconds(2);
+    double muted_until = recorded();
+    press_key(x, "Return");
+    ASSERT_TRUE(wait_for_frame_loop(x));
+    double game_at = recorded();
+    sleep_seconds(3);
+    double game_until = recorded();
+    press_key(x, "m");
+    sleep_seconds(0.5);
+    double on_at = recorded();
+    sleep_seconds(3);
+    double on_until = recorded();
+    kill_program(run);
+
+    double menu = level_db(menu_at - 1.5, menu_at);
+    double menu_muted = level_db(muted_at, muted_until);
+    double game_muted = level_db(game_at, game_until);
+    double game_on = level_db(on_at, on_until);
+    printf("menu music %.1f dB; muted %.1f dB; the game, still muted, %.1f dB; on again %.1f dB\n", menu, menu_muted,
+           game_muted, game_on);
+    EXPECT_GT(menu, -35) << "no menu music to silence";
+    EXPECT_LT(menu_muted, -70) << "menu music while muted";
+    EXPECT_LT(game_muted, -70) << "the game music was not muted";
+    EXPECT_GT(game_on, -35) << "the game music did not come on with M";
+}
+
+// Another window taking the keyboard focus pauses the game, and it stays
+// paused when the focus comes back, until P.
+TEST_F(PauseProgram, LosingTheFocusPauses)
+{
+    start("digi_card = 0\nmidi_card = 0\n");
+    Window game = find_game_window(x);
+    ASSERT_NE(game, 0u);
+    Window other = XCreateSimpleWindow(x.conn, DefaultRootWindow(x.conn), 580, 430, 50, 40, 0, 0, 0);
+    XMapRaised(x.conn, other);
+    XSync(x.conn, False);
+    ASSERT_TRUE(wait_until([&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(x.conn, other, &a) && a.map_state == IsViewable;
+    }, 5));
+    XSetInputFocus(x.conn, other, RevertToParent, CurrentTime);
+    XSync(x.conn, False);
+    EXPECT_TRUE(wait_for_screen(x, [](const screenshot &s) { return pause_title_pixels(s) > 30; }, 5))
+        << "no pause when the focus went";
+
+    XSetInputFocus(x.conn, game, RevertToParent, CurrentTime);
+    XSync(x.conn, False);
+    sleep_seconds(0.5);
+    EXPECT_GT(pause_title_pixels(take_screenshot(x)), 30) << "the pause ended with the focus back";
+    press_key(x, "p");
+    EXPECT_TRUE(wait_for_screen(x, [](const screenshot &s) { return pause_title_pixels(s) < 5; }, 5))
+        << "P did not end the pause";
+    XDestroyWindow(x.conn, other);
+    XSync(x.conn, False);
 }
