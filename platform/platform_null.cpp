@@ -19,6 +19,7 @@ std::vector<std::vector<unsigned char>> null_screens;
 bool null_music_paused = false;
 bool null_music_muted = false;
 bool null_focus_lost = false;
+int null_frame_clock_starts = 0;
 
 static size_t script_done = 0;      // events of the script acted on
 
@@ -36,6 +37,7 @@ void null_platform_reset()
     null_music_paused = false;
     null_music_muted = false;
     null_focus_lost = false;
+    null_frame_clock_starts = 0;
     script_done = 0;
 }
 
@@ -77,7 +79,10 @@ void platform_hold_signals() {}
 void platform_catch_signals() {}
 void platform_prepare_window() {}
 void platform_init_window(const char *) {}
-void platform_start_frames() {}
+void platform_start_frames()
+{
+    null_frame_clock_starts++;
+}
 
 int platform_wait_frame()
 {

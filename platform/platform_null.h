@@ -72,5 +72,6 @@ extern std::vector<std::vector<unsigned char>> null_screens;
 extern bool null_music_paused;
 extern bool null_music_muted;
 extern bool null_focus_lost;
+extern int null_frame_clock_starts;             // platform_start_frames() calls
 
 void null_platform_reset();

@@ -151,12 +151,14 @@ TEST_F(Pause, PausedGameGoesOnAsIfNeverPaused)
             e.frame += start;
             null_key_script.push_back(e);
         }
+        int clock_starts = null_frame_clock_starts;
         null_keep_pictures = length + 5;     // from the paused frame's wait on
         const size_t first_pause_wait = 1;
         hold_keys_for(at);
         run_frames(run, 1);
 
         EXPECT_EQ(null_frames_waited, start + length) << "the frames of the pause";
+        EXPECT_EQ(null_frame_clock_starts, clock_starts + 1) << "the frame clock starts again after the pause";
         game_snapshot paused = snapshot(run);
         paused.picture = unpaused[at - 1].picture;  // the screen still shows the cover
         EXPECT_TRUE(paused == unpaused[at - 1]) << "the paused frame";
