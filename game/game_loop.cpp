@@ -10,6 +10,7 @@
 #include "common/random.h"
 #include "common/text.h"
 #include "game/moves.h"
+#include "game/pause.h"
 #include "game/rules.h"
 #include "platform/platform.h"
 #include "shell/shell.h"
@@ -65,6 +66,7 @@ void begin_game(game_state &game)
     platform_play_midi(DAT_GAME_MUSIC + music, -1);
 
     game.spawn_timer = 0;
+    reset_pause_keys();
     platform_start_frames();
 }
 
@@ -105,7 +107,7 @@ static void check_full_board(game_state &game)
 // Esc ends the game, even in the middle of a move.
 static void check_escape(game_state &game)
 {
-    if (key[KEY_ESC])
+    if (platform_key_held(KEY_ESC))
         game.running = 0;
 }
 
@@ -126,6 +128,7 @@ void run_game_frame(game_state &game)
     check_full_board(game);
     read_game_keys(game);
     check_escape(game);
+    check_pause(game);
     advance_move(game);
 }
 

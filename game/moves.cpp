@@ -59,28 +59,42 @@ static bool column_can_rotate_down(int c)
 void read_game_keys(game_state &game)
 {
     int c = game.cursor_col;
-    if (key[KEY_RIGHT] && game.cursor_col < BOARD_COLS - 1 && game.action == ACTION_NONE) {
+    if (platform_key_held(KEY_RIGHT) && game.cursor_col < BOARD_COLS - 1 && game.action == ACTION_NONE) {
         game.action = ACTION_RIGHT;
         play_move_click(SLIDE_CLICK_VOLUME, SLIDE_CLICK_PITCH);
     }
-    if (key[KEY_LEFT] && game.cursor_col > 0 && game.action == ACTION_NONE) {
+    if (platform_key_held(KEY_LEFT) && game.cursor_col > 0 && game.action == ACTION_NONE) {
         game.action = ACTION_LEFT;
         play_move_click(SLIDE_CLICK_VOLUME, SLIDE_CLICK_PITCH);
     }
-    if (key[KEY_UP] && game.action == ACTION_NONE && column_can_rotate_up(c)) {
+    if (platform_key_held(KEY_UP) && game.action == ACTION_NONE && column_can_rotate_up(c)) {
         game.action = ACTION_UP;
         play_move_click(ROTATE_CLICK_VOLUME, COLUMN_CLICK_PITCH);
     }
-    if (key[KEY_DOWN] && game.action == ACTION_NONE && column_can_rotate_down(c)) {
+    if (platform_key_held(KEY_DOWN) && game.action == ACTION_NONE && column_can_rotate_down(c)) {
         game.action = ACTION_DOWN;
         play_move_click(ROTATE_CLICK_VOLUME, COLUMN_CLICK_PITCH);
     }
-    if (key[KEY_SPACE] && game.action == ACTION_NONE) {
+    if (platform_key_held(KEY_SPACE) && game.action == ACTION_NONE) {
         game.action = ACTION_ROW;
         play_move_click(ROTATE_CLICK_VOLUME, ROW_CLICK_PITCH);
     }
-    if (key[KEY_F12])
+    if (platform_key_held(KEY_F12))
         game.level = F12_LEVEL;
+}
+
+// A marker claims a cell for the ball falling into it from the cell above,
+// which exists only in rows 1 to 7. A rotation that carries a marker to
+// the top row or into the lower half carries it away from any such ball;
+// left there it would keep the supply off an end cell or stop the balls
+// below it for good, so it becomes an empty cell.
+static void drop_stray_markers(int c)
+{
+    if (board_color[c][0] == CELL_RESERVED)
+        board_color[c][0] = CELL_EMPTY;
+    for (int r = MIDDLE_ROW + 1; r < BOARD_ROWS; r++)
+        if (board_color[c][r] == CELL_RESERVED)
+            board_color[c][r] = CELL_EMPTY;
 }
 
 // Column c one cell up: the top cell goes to the bottom, with its offset.
@@ -94,6 +108,7 @@ static void rotate_column_up(int c)
     }
     board_color[c][BOARD_ROWS - 1] = color;
     board_offset[c][BOARD_ROWS - 1] = offset;
+    drop_stray_markers(c);
 }
 
 // Column c one cell down: the bottom cell goes to the top.
@@ -107,6 +122,7 @@ static void rotate_column_down(int c)
     }
     board_color[c][0] = color;
     board_offset[c][0] = offset;
+    drop_stray_markers(c);
 }
 
 // The middle row one cell right, colours only; the rightmost comes round

@@ -10,6 +10,7 @@ enum {
     BALLS_PER_LEVEL = 30,
     SPAWN_INTERVAL_START = 200,     // frames between new balls at level 0
     SPAWN_INTERVAL_STEP = 10,       // frames fewer at each level
+    SPAWN_INTERVAL_SHORTEST = 10,   // level 19's, kept by every level above
     FANFARE_KIND_SUM = 8,           // a run of n balls starts fanfare kind 8 - n
     FANFARE_BEEP_FRAMES = 5,
     MATCH_BEEP_VOLUME = 200,
@@ -64,13 +65,22 @@ static bool end_cell_free()
     return false;
 }
 
+// Frames between new balls at a level: 10 fewer at each level, down to
+// level 19's 10 frames, which every higher level keeps (the count would
+// otherwise reach 0 at level 20 and run out of balls beyond it).
+static int spawn_interval(int level)
+{
+    int interval = SPAWN_INTERVAL_START - SPAWN_INTERVAL_STEP * level;
+    return interval < SPAWN_INTERVAL_SHORTEST ? SPAWN_INTERVAL_SHORTEST : interval;
+}
+
 // When the level's interval is over, drops a new ball of a random colour on
 // a random empty end cell, picking again until the cell is empty. With no
 // empty end cell at all this ball is skipped, without a draw, and the
 // interval starts again.
 void supply_ball(game_state &game)
 {
-    if (game.spawn_timer != SPAWN_INTERVAL_START - SPAWN_INTERVAL_STEP * game.level)
+    if (game.spawn_timer != spawn_interval(game.level))
         return;
     game.spawn_timer = 0;
     if (!end_cell_free())

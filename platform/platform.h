@@ -77,3 +77,17 @@ enum {
 void platform_play_sample(int object, int volume, int pan, int frequency);
 void platform_play_midi(int object, int loop);
 void platform_stop_midi();
+
+// Pause, mute and the keyboard focus.
+//
+// The music stops where it is and goes on from there; pausing twice or
+// going on twice does nothing more.
+void platform_pause_music();
+void platform_resume_music();
+// The music off or on for the rest of the run, whatever piece plays or
+// starts later; the effects keep their volume.
+void platform_set_music_muted(bool muted);
+bool platform_music_muted();
+// True when the game's window has lost the keyboard focus (another window
+// chosen, Alt+Tab, the screen locked) since the last call.
+bool platform_focus_lost();

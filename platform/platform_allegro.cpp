@@ -22,6 +22,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <allegro/internal/aintern.h>
+
 #if defined(ALLEGRO_UNIX) && defined(ALLEGRO_WITH_XWINDOWS)
 #include <xalleg.h>
 #define PLATFORM_X11 1
@@ -92,6 +94,15 @@ static int sleep_until(int64_t deadline)
 static void on_close_button()
 {
     close_requested = 1;
+}
+
+static volatile sig_atomic_t focus_was_lost = 0;
+
+// Runs on the library's background thread when the window loses the
+// keyboard focus: only note it.
+static void on_focus_out()
+{
+    focus_was_lost = 1;
 }
 
 // Runs on whichever thread got the signal: only note it.
@@ -170,6 +181,7 @@ void platform_init_window(const char *title)
 #endif
     set_window_title(title);
     set_close_button_callback(on_close_button);
+    set_display_switch_callback(SWITCH_OUT, on_focus_out);
 #ifdef PLATFORM_X11
     XSetIOErrorHandler(on_display_lost);
 #endif
@@ -313,4 +325,56 @@ void platform_play_midi(int object, int loop)
 void platform_stop_midi()
 {
     stop_midi();
+}
+
+// Pause, mute and the keyboard focus. The library's MIDI player stops its
+// timer and silences the sounding notes on a pause, and starts the timer
+// again on resuming; a muted run keeps the library's MIDI volume at 0,
+// which every note and every piece played later goes through, and gives
+// back the volume it had (its "unset" value too) when the music comes on.
+
+static bool music_paused = false;
+static bool music_muted = false;
+static int midi_volume_before_mute = -1;
+
+void platform_pause_music()
+{
+    if (music_paused)
+        return;
+    midi_pause();
+    music_paused = true;
+}
+
+void platform_resume_music()
+{
+    if (!music_paused)
+        return;
+    midi_resume();
+    music_paused = false;
+}
+
+void platform_set_music_muted(bool muted)
+{
+    if (muted == music_muted)
+        return;
+    if (muted) {
+        midi_volume_before_mute = _midi_volume;
+        set_volume(-1, 0);
+    } else {
+        _midi_volume = midi_volume_before_mute;
+    }
+    music_muted = muted;
+}
+
+bool platform_music_muted()
+{
+    return music_muted;
+}
+
+bool platform_focus_lost()
+{
+    if (!focus_was_lost)
+        return false;
+    focus_was_lost = 0;
+    return true;
 }

@@ -16,6 +16,11 @@ int null_keep_pictures = 0;
 std::vector<std::vector<unsigned char>> null_pictures;
 std::vector<std::vector<unsigned char>> null_screens;
 
+bool null_music_paused = false;
+bool null_music_muted = false;
+bool null_focus_lost = false;
+int null_frame_clock_starts = 0;
+
 static size_t script_done = 0;      // events of the script acted on
 
 void null_platform_reset()
@@ -29,6 +34,10 @@ void null_platform_reset()
     null_keep_pictures = 0;
     null_pictures.clear();
     null_screens.clear();
+    null_music_paused = false;
+    null_music_muted = false;
+    null_focus_lost = false;
+    null_frame_clock_starts = 0;
     script_done = 0;
 }
 
@@ -41,6 +50,8 @@ static void play_key_script()
             return;
         if (e.action == NULL_KEY_TYPED)
             null_key_buffer.push_back(e.key);
+        else if (e.action == NULL_FOCUS_LOST)
+            null_focus_lost = true;
         else
             key[e.key] = e.action == NULL_KEY_DOWN;
     }
@@ -68,7 +79,10 @@ void platform_hold_signals() {}
 void platform_catch_signals() {}
 void platform_prepare_window() {}
 void platform_init_window(const char *) {}
-void platform_start_frames() {}
+void platform_start_frames()
+{
+    null_frame_clock_starts++;
+}
 
 int platform_wait_frame()
 {
@@ -146,4 +160,36 @@ void platform_play_midi(int object, int loop)
 void platform_stop_midi()
 {
     null_played.push_back({ null_frames_waited, -1, 0, 0, 0, true });
+}
+
+// Pause, mute and focus: the state is kept for the tests to read, and the
+// music's pause and its end are noted among the sounds.
+void platform_pause_music()
+{
+    null_music_paused = true;
+    null_played.push_back({ null_frames_waited, NULL_MUSIC_PAUSED, 0, 0, 0, true });
+}
+
+void platform_resume_music()
+{
+    null_music_paused = false;
+    null_played.push_back({ null_frames_waited, NULL_MUSIC_RESUMED, 0, 0, 0, true });
+}
+
+void platform_set_music_muted(bool muted)
+{
+    null_music_muted = muted;
+}
+
+bool platform_music_muted()
+{
+    return null_music_muted;
+}
+
+bool platform_focus_lost()
+{
+    play_key_script();
+    bool lost = null_focus_lost;
+    null_focus_lost = false;
+    return lost;
 }

@@ -4,9 +4,16 @@
 #include <deque>
 #include <vector>
 
+// Objects of the music's pause and its end in the list of what was played.
+enum {
+    NULL_MUSIC_PAUSED = -2,
+    NULL_MUSIC_RESUMED = -3
+};
+
 struct played_sound {
     int frame;                  // frames waited for before it was played
-    int object;                 // game data index; -1 for stop_midi
+    int object;                 // game data index; -1 for stop_midi,
+                                // NULL_MUSIC_PAUSED or NULL_MUSIC_RESUMED
     int volume, pan, frequency; // for samples; loop flag in volume for midi
     bool is_midi;
 };
@@ -30,11 +37,13 @@ struct null_wait {
 // A key of the script, acted on once `frame` frames were waited for:
 // NULL_KEY_TYPED puts key (as readkey() gives it) into the key buffer,
 // NULL_KEY_DOWN and NULL_KEY_UP hold and release the key of that scancode
-// in key[].
+// in key[]; NULL_FOCUS_LOST takes the keyboard focus from the game's
+// window (key unused).
 enum {
     NULL_KEY_TYPED,
     NULL_KEY_DOWN,
-    NULL_KEY_UP
+    NULL_KEY_UP,
+    NULL_FOCUS_LOST
 };
 
 struct null_key_event {
@@ -57,5 +66,12 @@ extern std::deque<int> null_key_buffer;         // typed keys not read yet
 extern int null_keep_pictures;
 extern std::vector<std::vector<unsigned char>> null_pictures;
 extern std::vector<std::vector<unsigned char>> null_screens;
+
+// The music's pause and mute as the game left them, and a focus loss that
+// the game has not asked about yet.
+extern bool null_music_paused;
+extern bool null_music_muted;
+extern bool null_focus_lost;
+extern int null_frame_clock_starts;             // platform_start_frames() calls
 
 void null_platform_reset();

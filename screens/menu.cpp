@@ -6,6 +6,7 @@
 #include "common/globals.h"
 #include "common/text.h"
 #include "game/game_loop.h"
+#include "game/pause.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
 #include "shell/shell.h"
@@ -99,6 +100,8 @@ int choose_menu_item()
         blit(back_buffer, screen, 0, 0, 0, 0, screen_w, screen_h);
 
         int scan = platform_read_key() >> 8;
+        if (music_key_typed(scan))
+            switch_music();
         if (scan == KEY_DOWN && selection < MENU_ITEMS)
             selection++;
         if (scan == KEY_UP && selection > 1)

@@ -3,7 +3,14 @@
 // record hold only values the game can have, that no ball appears or
 // vanishes outside the supply and the matches, and that the frame loop
 // never stalls. A game that ends (Esc or a full board) slides out and the
-// next one starts, with the generator running on.
+// next one starts, with the generator running on. Now and then the game
+// is paused (P, Pause, a lost focus) for a while, resumed or ended with
+// Esc, and the music switched with M.
+//
+// It also counts stalled games: a running game whose board is not full
+// and that has had no new ball for 6000 frames (100 s). Such a game can no
+// longer change or end by itself; it is reported with its board, ended
+// with Esc, and fails the soak at the end.
 //
 //   soak_game SEED FRAMES
 #include <csignal>
@@ -106,6 +113,89 @@ static bool end_cells_taken()
     return true;
 }
 
+enum { STALL_FRAMES = 6000 };
+
+// Whether every cell of rows 0 to 13 holds a ball.
+static bool board_full()
+{
+    for (int c = 0; c < BOARD_COLS; c++)
+        for (int r = 0; r < BOARD_ROWS - 1; r++)
+            if (board_color[c][r] < 0)
+                return false;
+    return true;
+}
+
+// Prints the board, one line a row: colours, E for empty, R for a marker,
+// each ball's offset after it when it has one.
+static void print_board(const game_state &g)
+{
+    fprintf(stderr, "  level %d, spawn_timer %d, cursor %d, action %d\n", g.level, g.spawn_timer, g.cursor_col,
+            g.action);
+    for (int r = 0; r < BOARD_ROWS; r++) {
+        fprintf(stderr, "  row %2d:", r);
+        for (int c = 0; c < BOARD_COLS; c++) {
+            int v = board_color[c][r], o = board_offset[c][r];
+            char cell[16];
+            if (v == CELL_EMPTY)
+                snprintf(cell, sizeof cell, "E");
+            else if (v == CELL_RESERVED)
+                snprintf(cell, sizeof cell, "R");
+            else
+                snprintf(cell, sizeof cell, "%d", v);
+            if (o)
+                fprintf(stderr, " %s%+d", cell, o);
+            else
+                fprintf(stderr, " %s", cell);
+        }
+        fprintf(stderr, "\n");
+    }
+}
+
+// The pauses and the music switch, typed through the test platform's
+// script, as the pause's own frames read them: now and then a pause by
+// P, by Pause or by a lost focus, ended after a while by P, Pause or Esc;
+// now and then M. Counts what it scheduled.
+static long pauses_scheduled, music_switches, pause_escapes;
+static int pause_busy_until = -1;      // frame of the last event scheduled
+
+static void script_pause_keys()
+{
+    int now = null_frames_waited;
+    if (now <= pause_busy_until)
+        return;
+    const int p_typed = KEY_P << 8 | 'p', m_typed = KEY_M << 8 | 'm';
+    if (one_in(5000)) {
+        null_key_script.push_back({ now, NULL_KEY_TYPED, m_typed });
+        music_switches++;
+        pause_busy_until = now;
+        return;
+    }
+    if (!one_in(20000))
+        return;
+    int length = 1 + (int)(next_key_random() % 600);
+    int how = (int)(next_key_random() % 3);
+    // The library shows the Pause key held after one press and released
+    // after the next: each press changes it.
+    int pause_press = key[KEY_PAUSE] ? NULL_KEY_UP : NULL_KEY_DOWN;
+    int pause_again = key[KEY_PAUSE] ? NULL_KEY_DOWN : NULL_KEY_UP;
+    if (how == 0)
+        null_key_script.push_back({ now, NULL_KEY_TYPED, p_typed });
+    else if (how == 1)
+        null_key_script.push_back({ now, pause_press, KEY_PAUSE });
+    else
+        null_key_script.push_back({ now, NULL_FOCUS_LOST, 0 });
+    if (one_in(8)) {
+        null_key_script.push_back({ now + length, NULL_KEY_DOWN, KEY_ESC });
+        pause_escapes++;
+    } else if (how == 1) {
+        null_key_script.push_back({ now + length, pause_again, KEY_PAUSE });
+    } else {
+        null_key_script.push_back({ now + length, NULL_KEY_TYPED, p_typed });
+    }
+    pauses_scheduled++;
+    pause_busy_until = now + length;
+}
+
 // The held keys of the next frame. The script changes mood every few
 // hundred frames: quiet (the board fills), random play, hammering every
 // key, or seeking: steering the cursor to a rotation that scores, as a
@@ -158,26 +248,34 @@ int main(int argc, char **argv)
     long moves_started[6] = { 0 }, runs[8] = { 0 }, supplied = 0, level_rises = 0;
     int max_level = 1, max_score = 0, max_balls = 0;
     int balls_seen = count_board_balls();
-    long stuck_frames = 0;
+    long frames_without_ball = 0, stalls = 0, longest_without_ball = 0, pause_frames = 0;
 
     for (frames_done = 1; frames_done <= frames; frames_done++) {
         if (frames_done % 1000 == 1)
             alarm(30);
         script_keys(game);
-        // A game stuck with every end cell taken is given up after a while.
-        if (stuck_frames > 5000)
+        script_pause_keys();
+        // A stalled game is counted, shown and ended.
+        if (frames_without_ball >= STALL_FRAMES && !board_full()) {
+            stalls++;
+            if (stalls <= 5) {
+                fprintf(stderr, "soak seed %u: stalled game at frame %ld, no new ball for %ld frames\n", seed_used,
+                        frames_done, frames_without_ball);
+                print_board(game);
+            }
             key[KEY_ESC] = 1;
+        }
         int waited_before = null_frames_waited;
         int action_before = game.action;
         int level_before = game.level;
         int score_before = game.score, cleared_before = game.balls_cleared;
-        bool stuck = end_cells_taken();
-        no_free_end_frames += stuck;
-        stuck_frames = stuck ? stuck_frames + 1 : 0;
+        no_free_end_frames += end_cells_taken();
 
         run_game_frame(game);
 
-        check(null_frames_waited == waited_before + 1, "frames waited in one frame", null_frames_waited - waited_before);
+        // One frame, and the frames of a pause if one came.
+        check(null_frames_waited >= waited_before + 1, "frames waited in one frame", null_frames_waited - waited_before);
+        pause_frames += null_frames_waited - waited_before - 1;
         check_board();
         check_state(game);
         if (action_before == ACTION_NONE && game.action != ACTION_NONE)
@@ -192,6 +290,9 @@ int main(int argc, char **argv)
         int balls_now = count_board_balls() + game.balls_cleared;
         check(balls_now == balls_seen || balls_now == balls_seen + 1, "balls appeared or vanished", balls_seen, balls_now);
         supplied += balls_now - balls_seen;
+        frames_without_ball = balls_now > balls_seen ? 0 : frames_without_ball + 1;
+        if (frames_without_ball > longest_without_ball)
+            longest_without_ball = frames_without_ball;
         balls_seen = balls_now;
 
         if (game.level > level_before && level_before != 19 && game.level != 19)
@@ -214,7 +315,8 @@ int main(int argc, char **argv)
             null_platform_reset();
             begin_game(game);
             games++;
-            stuck_frames = 0;
+            frames_without_ball = 0;
+            pause_busy_until = -1;
             balls_seen = count_board_balls();
         }
         if (null_played.size() > 100000)
@@ -231,6 +333,13 @@ int main(int argc, char **argv)
            runs[4], runs[5], runs[6], runs[7], max_score, max_balls);
     printf("  level rises: %ld; highest level %d\n", level_rises, max_level);
     printf("  frames with no free end cell: %ld\n", no_free_end_frames);
+    printf("  pauses: %ld (%ld ended by Esc), %ld frames paused; music switched %ld times\n", pauses_scheduled,
+           pause_escapes, pause_frames, music_switches);
+    printf("  stalled games: %ld; longest stretch without a new ball: %ld frames\n", stalls, longest_without_ball);
+    if (stalls) {
+        printf("soak FAILED: %ld stalled games\n", stalls);
+        return 1;
+    }
     printf("soak passed\n");
     return 0;
 }

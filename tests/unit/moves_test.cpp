@@ -222,7 +222,9 @@ TEST(MoveFrames, TwentyFramesEach)
 
 // The board change at the end of each move, on a column and a middle row
 // full of distinct values: colours and offsets travel with column
-// rotations, only colours (and markers) with the row rotation.
+// rotations, only colours (and markers) with the row rotation. A marker
+// that a column rotation leaves on the top row or in the lower half (rows
+// 0, 9, 11 and 14 here) is empty afterwards; one in rows 1 to 7 stays.
 TEST_F(Moves, BoardChangeAtTheEnd)
 {
     // column 2 before the move, rows 0..14
@@ -236,11 +238,11 @@ TEST_F(Moves, BoardChangeAtTheEnd)
         int middle[BOARD_COLS];                         // the middle row after it
     } cases[] = {
         { ACTION_UP,
-          { E, 0, 1, 2, 3, 4, 5, 6, 7, R, E, 0, 1, 2, R },
+          { E, 0, 1, 2, 3, 4, 5, 6, 7, E, E, 0, 1, 2, E },
           { -12, -10, -8, -6, -4, -2, 12, 2, 4, 6, 8, 10, 12, 14, -14 },
           { 5, R, 6, E, 7, 1, 3 } },
         { ACTION_DOWN,
-          { 2, R, E, 0, 1, 2, 3, 4, 5, 6, 7, R, E, 0, 1 },
+          { 2, R, E, 0, 1, 2, 3, 4, 5, 6, 7, E, E, 0, 1 },
           { 14, -14, -12, -10, -8, -6, -4, -2, 12, 2, 4, 6, 8, 10, 12 },
           { 5, R, 4, E, 7, 1, 3 } },
         { ACTION_ROW,
@@ -286,11 +288,12 @@ TEST_F(Moves, BoardChangeAtTheEnd)
 
 // A ball dropped on the top cell of the cursor's column while it rotates
 // up, in the rotation's last nine frames, has not left that cell: at the
-// end it goes to the bottom row with its offset and rises from there, and
-// the cell it had claimed arrives on the top cell as a marker that stays,
-// keeps the supply off and refuses further up rotations until a down
-// rotation moves it on.
-TEST(MoveFrames, MarkerLeftOnTheTopCellByAnUpRotation)
+// end it goes to the bottom row with its offset and rises from there. If
+// it had begun to fall, the cell it had claimed arrives on the top cell,
+// where no ball can be falling into it: it is an empty cell from then on,
+// so the supply can use it, and the column rotates up again once the
+// risen ball rests (a marker left there would refuse both for good).
+TEST(MoveFrames, ClaimedCellCarriedToTheTopRowIsEmpty)
 {
     for (int drop_frame : { 12, 16, 20 }) {
         SCOPED_TRACE(drop_frame);
@@ -306,34 +309,25 @@ TEST(MoveFrames, MarkerLeftOnTheTopCellByAnUpRotation)
         int offset = 2 * (21 - drop_frame);
         EXPECT_EQ(board_color[3][BOARD_ROWS - 1], 5);
         EXPECT_EQ(board_offset[3][BOARD_ROWS - 1], offset);
-        EXPECT_EQ(board_color[3][0], CELL_RESERVED);
+        EXPECT_EQ(board_color[3][0], CELL_EMPTY);
+        for (int r = 0; r < BOARD_ROWS; r++) {
+            EXPECT_NE(board_color[3][r], CELL_RESERVED) << r;
+        }
         EXPECT_EQ(board_color[3][MIDDLE_ROW], 6);
 
         run_frames(run, 1);
         EXPECT_EQ(board_offset[3][BOARD_ROWS - 1], offset - 2);
 
-        // Until the risen ball rests on row 8, nothing takes the marker's
-        // place, and up is refused.
-        for (int i = 0; i < 110; i++) {
-            run_frames(run, 1);
-            ASSERT_EQ(board_color[3][0], CELL_RESERVED) << "frame " << run.frame;
-        }
+        // The risen ball rests on row 8 well before the first supplied
+        // ball; then up is accepted.
+        run_frames(run, 110);
         ASSERT_LT(run.frame, 190);
         EXPECT_EQ(board_color[3][8], 5);
-        EXPECT_EQ(board_color[3][BOARD_ROWS - 1], CELL_EMPTY);
+        EXPECT_EQ(board_color[3][0], CELL_EMPTY);
         key[KEY_UP] = 1;
         run_frames(run, 1);
         key[KEY_UP] = 0;
-        EXPECT_EQ(run.game.action, ACTION_NONE);
-
-        key[KEY_DOWN] = 1;
-        run_frames(run, 1);
-        key[KEY_DOWN] = 0;
-        EXPECT_EQ(run.game.action, ACTION_DOWN);
-        run_frames(run, 19);
-        EXPECT_EQ(board_color[3][0], CELL_EMPTY);
-        EXPECT_EQ(board_color[3][1], CELL_RESERVED);
-        EXPECT_EQ(board_color[3][MIDDLE_ROW], 1);
+        EXPECT_EQ(run.game.action, ACTION_UP);
     }
 }
 

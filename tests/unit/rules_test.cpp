@@ -152,8 +152,8 @@ static std::vector<int> supply_frames(game_run &run, int frames)
     return found;
 }
 
-// The interval between new balls: 200 - 10 x level frames; at level 20 the
-// timer reaches 0 only when it wraps; from 21 on no ball comes.
+// The interval between new balls: 200 - 10 x level frames down to level
+// 19's 10 frames, which every level above keeps.
 TEST(Rules, SupplyIntervalByLevel)
 {
     std::vector<int> every_10;
@@ -162,9 +162,14 @@ TEST(Rules, SupplyIntervalByLevel)
     struct { int level, frames; std::vector<int> want; } cases[] = {
         { 1, 400, { 190, 380 } },
         { 10, 250, { 100, 200 } },
+        { 18, 100, { 20, 40, 60, 80, 100 } },
         { 19, 100, every_10 },
-        { 20, 2100, { 1001, 2002 } },
-        { 21, 2100, {} },
+        { 20, 100, every_10 },
+        { 21, 100, every_10 },
+        { 22, 100, every_10 },
+        { 23, 100, every_10 },
+        { 24, 100, every_10 },
+        { 25, 100, every_10 },
     };
     for (auto &tc : cases) {
         SCOPED_TRACE(tc.level);
