@@ -8,7 +8,7 @@ set -e
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 BUILD=${BUILD:-build}
-JOBS=$(nproc 2>/dev/null || echo 2)
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 usage() {
     cat <<'TEXT'
@@ -51,9 +51,9 @@ case "$command" in
     test|bench) deps=test ;;
     deb)        deps=deb ;;
     -h|--help|help) usage; exit 0 ;;
-    *)          usage >&2; exit 2 ;;
+    *)          echo "sh build.sh: unknown command '$command'" >&2; usage >&2; exit 2 ;;
 esac
-[ $# -le 1 ] || { usage >&2; exit 2; }
+[ $# -le 1 ] || { echo "sh build.sh: one command only; '$2' is one too many" >&2; usage >&2; exit 2; }
 
 sh tools/install-deps.sh "$deps"
 if [ "$command" = deb ]; then
