@@ -41,6 +41,7 @@ build_deb() {
         exit 1
     fi
     mv "$work"/zentova_*.deb "$BUILD"/
+    mv "$log" "$BUILD"/deb-build.log
     rm -rf "$work"
     ls "$BUILD"/zentova_*.deb
 }

@@ -7,13 +7,18 @@ set(ZENTOVA_SOUNDFONT /usr/share/sounds/sf2/TimGM6mb.sf2 CACHE FILEPATH
     "General MIDI SoundFont the patch set is made from")
 set(ZENTOVA_SOUNDFONT_COPYRIGHT /usr/share/doc/timgm6mb-soundfont/copyright)
 find_program(PAT2DAT pat2dat REQUIRED)
+# pat2dat stamps the index with the time it ran; this sets it from
+# SOURCE_DATE_EPOCH when the build has one (the package build takes it
+# from debian/changelog), so the patch set is the same on every build.
+add_executable(patches_date ${CMAKE_CURRENT_SOURCE_DIR}/patches_date.cpp)
 
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/patches.dat
   COMMAND ${CMAKE_COMMAND} -E remove -f ${CMAKE_BINARY_DIR}/patches.dat
   COMMAND ${PAT2DAT} -o ${CMAKE_BINARY_DIR}/patches.dat ${ZENTOVA_SOUNDFONT}
           ${CMAKE_BINARY_DIR}/game.mid ${CMAKE_BINARY_DIR}/menu.mid > /dev/null
-  DEPENDS ${CMAKE_BINARY_DIR}/game.mid ${CMAKE_BINARY_DIR}/menu.mid ${ZENTOVA_SOUNDFONT}
+  COMMAND patches_date ${CMAKE_BINARY_DIR}/patches.dat
+  DEPENDS patches_date ${CMAKE_BINARY_DIR}/game.mid ${CMAKE_BINARY_DIR}/menu.mid ${ZENTOVA_SOUNDFONT}
   COMMENT "Building patches.dat from the SoundFont")
 
 add_custom_command(

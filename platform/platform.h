@@ -91,3 +91,8 @@ bool platform_music_muted();
 // True when the game's window has lost the keyboard focus (another window
 // chosen, Alt+Tab, the screen locked) since the last call.
 bool platform_focus_lost();
+
+// Keeps the ALSA library's own error lines (a missing sound card, a device
+// it probes and cannot open) off the terminal; the game's own messages about
+// its sound stay. Called before the sound is installed.
+void platform_quiet_sound_library();

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include <dlfcn.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -377,4 +378,25 @@ bool platform_focus_lost()
         return false;
     focus_was_lost = 0;
     return true;
+}
+
+// ALSA prints every error of its own on standard error unless the program
+// sets a handler. The library's ALSA drivers load libasound when they are
+// loaded, so it is opened here by its name (the same copy the drivers then
+// use) and kept open, and its handler set to one that prints nothing.
+// Without libasound there is nothing to quiet.
+static void ignore_alsa_error(const char *, int, const char *, int, const char *, ...)
+{
+}
+
+void platform_quiet_sound_library()
+{
+    typedef void (*alsa_error_handler)(const char *, int, const char *, int, const char *, ...);
+    typedef int (*set_handler_function)(alsa_error_handler);
+    void *alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa)
+        return;
+    void *set_handler = dlsym(alsa, "snd_lib_error_set_handler");
+    if (set_handler)
+        reinterpret_cast<set_handler_function>(set_handler)(ignore_alsa_error);
 }

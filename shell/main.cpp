@@ -4,13 +4,19 @@
 #include "common/globals.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
+#include "shell/command_line.h"
 #include "shell/sound_setup.h"
 #include "shell/startup.h"
 
 // Sets up everything, shows the intro and runs the menu; a game ends here
-// with status 0, the quit item inside the menu with status 1.
-int main()
+// with status 0, the quit item inside the menu with status 1. --help and
+// --version are answered first, with no display.
+int main(int argc, char **argv)
 {
+    command_line_answer answer = read_command_line(argc, argv);
+    if (answer != RUN_THE_GAME)
+        return print_answer(answer);
+
     screen_w = 640;
     screen_h = 480;
     color_depth = 8;
@@ -19,6 +25,7 @@ int main()
     start_library();
     platform_catch_signals();
     open_game_screen();
+    platform_quiet_sound_library();
     install_game_sound();
     load_game_data();
     create_work_bitmaps();

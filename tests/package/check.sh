@@ -36,6 +36,7 @@ deb=${debs[0]}
 pass "sh build.sh deb left $deb alone under build/"
 
 # lintian: any error fails; the rest is shown
+echo "lintian $(lintian --version | sed 's/^Lintian v//') on $deb:"
 lintian --info "$deb" >"$tmp/lintian" 2>&1 || true
 grep -v 'root privileges' "$tmp/lintian" || true
 if grep -q '^E:' "$tmp/lintian"; then fail "lintian reports errors"; else pass "lintian: no errors"; fi
@@ -52,15 +53,15 @@ fi
 dpkg -L zentova >"$tmp/files"
 pass "installed with apt-get install ./$deb ($(wc -l <"$tmp/files") paths)"
 
-out=$(desktop-file-validate /usr/share/applications/zentova.desktop 2>&1) && [ -z "$out" ] \
+out=$(desktop-file-validate /usr/share/applications/io.github.zentova.zentova.desktop 2>&1) && [ -z "$out" ] \
     && pass "desktop-file-validate" || fail "desktop-file-validate: $out"
-appstreamcli validate --no-net /usr/share/metainfo/io.github.zentova.Zentova.metainfo.xml \
-    >"$tmp/appstream" 2>&1 && pass "appstreamcli validate" || { cat "$tmp/appstream"; fail "appstreamcli validate"; }
+sh tests/package/metainfo_test.sh /usr/share/metainfo/io.github.zentova.zentova.metainfo.xml \
+    && pass "the installed metainfo is valid, pedantically" || fail "appstreamcli validate --pedantic"
 zcat /usr/share/man/man6/zentova.6.gz >"$tmp/zentova.6"
 sh tests/package/man_test.sh "$tmp/zentova.6" && pass "installed manual page renders cleanly" \
     || fail "the installed manual page renders with warnings"
 for f in /usr/lib/games/zentova/patches.dat /usr/share/games/zentova/data.dat \
-         /usr/share/doc/zentova/copyright /usr/share/icons/hicolor/{48x48,64x64,128x128}/apps/zentova.png; do
+         /usr/share/doc/zentova/copyright /usr/share/icons/hicolor/{48x48,64x64,128x128}/apps/io.github.zentova.zentova.png; do
     [ -s "$f" ] || fail "missing $f"
 done
 launcher=$(PATH="$PATH:/usr/games" command -v zentova || true)
