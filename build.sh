@@ -25,6 +25,12 @@ TEXT
 # gets no debris, and keeps only the .deb.
 build_deb() {
     work="$BUILD/deb"
+    # dpkg-buildflags leaves out the map that keeps the build's folder out
+    # of the program (-ffile-prefix-map) when that folder's path has a space
+    # or another odd character, so such a build happens in /tmp instead
+    case "$ROOT/$work" in
+        *[!A-Za-z0-9._/+-]*) work=$(mktemp -d /tmp/zentova-deb-XXXXXX) ;;
+    esac
     rm -rf "$work" "$BUILD"/zentova_*.deb
     mkdir -p "$work/zentova"
     # every top-level build folder stays out of the copy

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 source_tree=$PWD
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+trap 'rm -rf "$tmp"' EXIT   # kept after a failure, for a look (see below)
 
 # a clean clone where the tree is a git checkout and git is installed,
 # else a copy of the tree without its build folders
@@ -39,7 +39,8 @@ if cmp "$first" "$second"; then
     echo "ok: the two packages are the same byte for byte ($(stat -c %s "$first") bytes, sha256 $(sha256sum <"$first" | cut -c1-16)...)"
     exit 0
 fi
-echo "FAIL: the two packages differ"
+echo "FAIL: the two packages differ; both builds are kept in $tmp"
+trap - EXIT
 if command -v diffoscope >/dev/null; then
     diffoscope "$first" "$second" || true
 else
