@@ -15,7 +15,7 @@ DEB_PACKAGES="$TEST_PACKAGES build-essential fakeroot debhelper dpkg-dev lintian
 case "${1:-run}" in
     run)  PACKAGES=$RUN_PACKAGES ;;
     test) PACKAGES="$TEST_PACKAGES appstream" ;;
-    deb)  PACKAGES=$DEB_PACKAGES ;;
+    deb)  PACKAGES="$DEB_PACKAGES autopkgtest" ;;
     *)    echo "usage: sh tools/install-deps.sh [run|test|deb]" >&2; exit 2 ;;
 esac
 

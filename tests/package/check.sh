@@ -122,6 +122,20 @@ fi
 kill "$game" 2>/dev/null; wait "$game" 2>/dev/null || true; game=""
 [ -e /tmp/zentova-pwned ] && { rm -f /tmp/zentova-pwned; fail "an argument was run"; }
 
+# The package's own test (debian/tests), by hand, and through autopkgtest's
+# null runner where autopkgtest is installed.
+sh debian/tests/smoke && pass "debian/tests/smoke, by hand" || fail "debian/tests/smoke, by hand"
+if command -v autopkgtest >/dev/null; then
+    if autopkgtest --no-built-binaries "$deb" ./ -- null >"$tmp/autopkgtest" 2>&1; then
+        pass "autopkgtest (null runner): $(grep -E '^smoke +PASS' "$tmp/autopkgtest" || echo smoke)"
+    else
+        cat "$tmp/autopkgtest"
+        fail "autopkgtest (null runner)"
+    fi
+else
+    echo "skipped: autopkgtest (null runner): autopkgtest is not installed"
+fi
+
 # Purge, and nothing of the package may be left: no file, and no folder of
 # its own (folders shared with other packages stay).
 apt-get purge -y zentova >"$tmp/apt-purge" 2>&1 || { cat "$tmp/apt-purge"; fail "apt-get purge zentova"; }
