@@ -41,6 +41,20 @@ lintian --info "$deb" >"$tmp/lintian" 2>&1 || true
 grep -v 'root privileges' "$tmp/lintian" || true
 if grep -q '^E:' "$tmp/lintian"; then fail "lintian reports errors"; else pass "lintian: no errors"; fi
 
+# The source package too, made in a copy of the tree (it lands beside it).
+mkdir -p "$tmp/source/zentova"
+tar --exclude='./build*' --exclude=./.git -c . | tar -x -C "$tmp/source/zentova"
+if (cd "$tmp/source/zentova" && dpkg-buildpackage -S -us -uc -d) >"$tmp/source.log" 2>&1; then
+    echo "lintian on the source package:"
+    lintian "$tmp"/source/zentova_*.dsc >"$tmp/lintian-source" 2>&1 || true
+    grep -v 'root privileges' "$tmp/lintian-source" || true
+    if grep -q '^E:' "$tmp/lintian-source"; then fail "lintian reports errors on the source package"
+    else pass "lintian on the source package: no errors"; fi
+else
+    tail -n 20 "$tmp/source.log"
+    fail "dpkg-buildpackage -S"
+fi
+
 if dpkg-query -W -f='${Status}' zentova 2>/dev/null | grep -q "ok installed"; then
     apt-get purge -y zentova >/dev/null 2>&1
 fi
