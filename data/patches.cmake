@@ -6,7 +6,10 @@
 set(ZENTOVA_SOUNDFONT /usr/share/sounds/sf2/TimGM6mb.sf2 CACHE FILEPATH
     "General MIDI SoundFont the patch set is made from")
 set(ZENTOVA_SOUNDFONT_COPYRIGHT /usr/share/doc/timgm6mb-soundfont/copyright)
-find_program(PAT2DAT pat2dat REQUIRED)
+find_program(PAT2DAT pat2dat)
+if(NOT PAT2DAT)
+  message(FATAL_ERROR "pat2dat not found: it comes with the Allegro 4 development package (liballegro4-dev)")
+endif()
 
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/patches.dat
