@@ -362,6 +362,27 @@ static void sleep_seconds(double s)
 // (250 + 20 col, 90 + 20 row); row 7 is the middle row.
 static const int CELL = 20, BOARD_LEFT = 250, BOARD_TOP = 90;
 
+// Fraction of the sprite's visible pixels that the shot shows in their
+// colour with the sprite at (x0, y0), leaving out the pixels where the
+// cursor ring or a guide line is drawn over it.
+static double ball_match(const screenshot &s, BITMAP *sprite, int x0, int y0)
+{
+    const uint32_t ring = screen_rgb(COLOR_OUTLINE), line = screen_rgb(COLOR_TEXT);
+    int seen = 0, matching = 0;
+    for (int y = 0; y < sprite->h; y++)
+        for (int x = 0; x < sprite->w; x++) {
+            int c = getpixel(sprite, x, y);
+            if (c == 0)
+                continue;
+            uint32_t p = s.at(x0 + x, y0 + y);
+            if (p == ring || p == line)
+                continue;
+            seen++;
+            matching += p == screen_rgb(c);
+        }
+    return seen > 100 ? (double)matching / seen : 0;
+}
+
 // Whether the shot shows a ball of any colour drawn 1 to 19 pixels from
 // cell (col, row) in the direction (dx, dy): the ball of that cell on its
 // way to the next one. The balls are dithered, so a ball at rest matches
@@ -370,8 +391,8 @@ static bool ball_moved_from(const screenshot &s, int col, int row, int dx, int d
 {
     for (int k = 1; k < CELL; k++)
         for (int c = 0; c < 8; c++)
-            if (sprite_match(s, art_bitmap(DAT_BALL_0 + c), BOARD_LEFT + CELL * col + dx * k,
-                             BOARD_TOP + CELL * row + dy * k) > 0.8)
+            if (ball_match(s, art_bitmap(DAT_BALL_0 + c), BOARD_LEFT + CELL * col + dx * k,
+                           BOARD_TOP + CELL * row + dy * k) > 0.9)
                 return true;
     return false;
 }
