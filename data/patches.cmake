@@ -6,7 +6,10 @@
 set(ZENTOVA_SOUNDFONT /usr/share/sounds/sf2/TimGM6mb.sf2 CACHE FILEPATH
     "General MIDI SoundFont the patch set is made from")
 set(ZENTOVA_SOUNDFONT_COPYRIGHT /usr/share/doc/timgm6mb-soundfont/copyright)
-find_program(PAT2DAT pat2dat REQUIRED)
+find_program(PAT2DAT pat2dat)
+if(NOT PAT2DAT)
+  message(FATAL_ERROR "pat2dat not found: it comes with the Allegro 4 development package (liballegro4-dev)")
+endif()
 # pat2dat stamps the index with the time it ran; this sets it from
 # SOURCE_DATE_EPOCH when the build has one (the package build takes it
 # from debian/changelog), so the patch set is the same on every build.

@@ -31,6 +31,7 @@
 #endif
 
 #include "common/globals.h"
+#include "platform/fade_clock.h"
 #include "platform/frame_clock.h"
 
 static const int64_t NSEC = FRAME_CLOCK_NSEC;
@@ -248,17 +249,15 @@ static int fade_between(const RGB *from, const RGB *to, int speed)
         int64_t start = now_ns();
         int tick = 0;
         for (;;) {
-            int c = tick * speed / 2;
-            if (c >= 64)
+            int c = fade_step_at(tick, speed);
+            if (c >= FADE_STEPS)
                 break;
             fade_interpolate(from, to, step, c, 0, 255);
             set_palette_range(step, 0, 255, FALSE);
             deliver_picture();
             if (int request = end_request())
                 return request;
-            while ((tick + 1) * speed / 2 == c)
-                tick++;
-            tick++;
+            tick = fade_next_change(tick, speed);
             if (int request = sleep_until(start + (int64_t)tick * NSEC / FADE_HZ))
                 return request;
         }

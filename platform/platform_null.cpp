@@ -20,6 +20,9 @@ bool null_music_paused = false;
 bool null_music_muted = false;
 bool null_focus_lost = false;
 int null_frame_clock_starts = 0;
+int null_end_at_wait = -1;
+int null_end_request = END_NONE;
+std::vector<unsigned char> null_end_screen;
 
 static size_t script_done = 0;      // events of the script acted on
 
@@ -38,6 +41,9 @@ void null_platform_reset()
     null_music_muted = false;
     null_focus_lost = false;
     null_frame_clock_starts = 0;
+    null_end_at_wait = -1;
+    null_end_request = END_NONE;
+    null_end_screen.clear();
     script_done = 0;
 }
 
@@ -67,12 +73,19 @@ static std::vector<unsigned char> copy_pixels(BITMAP *bmp)
     return pixels;
 }
 
-// Notes a wait, with what the screen shows during it.
-static void note_wait(int kind, int amount)
+// Notes a wait, with what the screen shows during it, and returns the end
+// request it reports.
+static int note_wait(int kind, int amount)
 {
+    int number = (int)null_waits.size();
     null_waits.push_back({ kind, amount });
     if ((int)null_screens.size() < null_keep_pictures)
         null_screens.push_back(copy_pixels(screen));
+    if (null_end_at_wait < 0 || number < null_end_at_wait)
+        return END_NONE;
+    if (number == null_end_at_wait)
+        null_end_screen = copy_pixels(screen);
+    return null_end_request;
 }
 
 void platform_hold_signals() {}
@@ -86,7 +99,8 @@ void platform_start_frames()
 
 int platform_wait_frame()
 {
-    note_wait(NULL_WAIT_FRAME, 0);
+    if (int request = note_wait(NULL_WAIT_FRAME, 0))
+        return request;
     if ((int)null_pictures.size() < null_keep_pictures)
         null_pictures.push_back(copy_pixels(back_buffer));
     null_frames_waited++;
@@ -96,21 +110,20 @@ int platform_wait_frame()
 
 int platform_rest(int ms)
 {
-    note_wait(NULL_REST, ms);
+    if (int request = note_wait(NULL_REST, ms))
+        return request;
     null_rest_ms += ms;
     return END_NONE;
 }
 
 int platform_fade_in(const RGB *, int speed)
 {
-    note_wait(NULL_FADE_IN, speed);
-    return END_NONE;
+    return note_wait(NULL_FADE_IN, speed);
 }
 
 int platform_fade_out(int speed)
 {
-    note_wait(NULL_FADE_OUT, speed);
-    return END_NONE;
+    return note_wait(NULL_FADE_OUT, speed);
 }
 
 void platform_set_palette(const RGB *) {}
@@ -118,7 +131,8 @@ void platform_set_palette(const RGB *) {}
 // Takes the next typed key; with none typed, returns as if one were.
 int platform_wait_key()
 {
-    note_wait(NULL_WAIT_KEY, 0);
+    if (int request = note_wait(NULL_WAIT_KEY, 0))
+        return request;
     play_key_script();
     if (!null_key_buffer.empty())
         null_key_buffer.pop_front();

@@ -74,4 +74,14 @@ extern bool null_music_muted;
 extern bool null_focus_lost;
 extern int null_frame_clock_starts;             // platform_start_frames() calls
 
+// An end request scripted like the keys: the wait numbered
+// null_end_at_wait (0 is the first wait noted in null_waits) and every
+// wait after it report null_end_request (END_CLOSE or the number of an
+// ending signal), as the real platform does once a request is pending; the
+// screen as it was at that first wait is kept in null_end_screen. -1 (the
+// default): no request comes.
+extern int null_end_at_wait;
+extern int null_end_request;
+extern std::vector<unsigned char> null_end_screen;
+
 void null_platform_reset();

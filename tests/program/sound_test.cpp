@@ -18,11 +18,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/colors.h"
 #include "expected.h"
 #include "harness.h"
 #include "program_test.h"
@@ -356,6 +358,59 @@ static void sleep_seconds(double s)
     std::this_thread::sleep_for(std::chrono::microseconds((long long)(s * 1e6)));
 }
 
+// The game screen's board: cell (col, row) has its top-left corner at
+// (250 + 20 col, 90 + 20 row); row 7 is the middle row.
+static const int CELL = 20, BOARD_LEFT = 250, BOARD_TOP = 90;
+
+// Fraction of the sprite's visible pixels that the shot shows in their
+// colour with the sprite at (x0, y0), leaving out the pixels where the
+// cursor ring or a guide line is drawn over it.
+static double ball_match(const screenshot &s, BITMAP *sprite, int x0, int y0)
+{
+    const uint32_t ring = screen_rgb(COLOR_OUTLINE), line = screen_rgb(COLOR_TEXT);
+    int seen = 0, matching = 0;
+    for (int y = 0; y < sprite->h; y++)
+        for (int x = 0; x < sprite->w; x++) {
+            int c = getpixel(sprite, x, y);
+            if (c == 0)
+                continue;
+            uint32_t p = s.at(x0 + x, y0 + y);
+            if (p == ring || p == line)
+                continue;
+            seen++;
+            matching += p == screen_rgb(c);
+        }
+    return seen > 100 ? (double)matching / seen : 0;
+}
+
+// Whether the shot shows a ball of any colour drawn 1 to 19 pixels from
+// cell (col, row) in the direction (dx, dy): the ball of that cell on its
+// way to the next one. The balls are dithered, so a ball at rest matches
+// none of these places.
+static bool ball_moved_from(const screenshot &s, int col, int row, int dx, int dy)
+{
+    for (int k = 1; k < CELL; k++)
+        for (int c = 0; c < 8; c++)
+            if (ball_match(s, art_bitmap(DAT_BALL_0 + c), BOARD_LEFT + CELL * col + dx * k,
+                           BOARD_TOP + CELL * row + dy * k) > 0.9)
+                return true;
+    return false;
+}
+
+// Mean x of the cursor ring's pixels over the middle row, or -1 when too
+// few are seen (column 3 is 319, column 4 is 339).
+static double ring_centre(const screenshot &s)
+{
+    long sum_x = 0, ring_pixels = 0;
+    for (int y = 228; y <= 252; y++)
+        for (int px = 230; px < 410; px++)
+            if (s.at(px, y) == screen_rgb(COLOR_OUTLINE)) {
+                sum_x += px;
+                ring_pixels++;
+            }
+    return ring_pixels > 20 ? (double)sum_x / ring_pixels : -1;
+}
+
 // Runs with their own X server and recording; the program is killed at
 // the end (the raw recording survives that).
 class Sound : public program_test {
@@ -487,18 +542,33 @@ TEST_F(Sound, MoveClicksAndTheFourBeepsOfAMatch)
     read_recording(rec);
     ASSERT_TRUE(find_onsets(rec).empty()) << "a sound before the first key" << describe(find_onsets(rec));
 
-    // Each key is held until its click is in the recording: a key that comes
-    // while the last move still runs waits for it, and one let go within a
-    // few frames of its click never starts a second move.
-    const char *keys[5] = { "Down", "space", "Up", "Right", "Down" };
-    for (int i = 0; i < 5; i++) {
-        key_down(x, keys[i]);
-        bool clicked = wait_until([&] {
+    // Each key is held until the screen shows its move under way: a key
+    // that comes while the last move still runs waits for it, and one let
+    // go a frame or two after its move began never starts a second one
+    // (that takes 20 frames). The recording lags behind the screen by the
+    // mixer's buffers, so it is no proof to release a key on.
+    struct move_key {
+        const char *key;
+        std::function<bool(const screenshot &)> began;
+    };
+    const move_key moves[5] = {
+        { "Down", [](const screenshot &s) { return ball_moved_from(s, 3, 6, 0, 1); } },
+        { "space", [](const screenshot &s) { return ball_moved_from(s, 0, 7, 1, 0); } },
+        { "Up", [](const screenshot &s) { return ball_moved_from(s, 3, 8, 0, -1); } },
+        { "Right", [](const screenshot &s) { return ring_centre(s) > 320.5; } },
+        { "Down", [](const screenshot &s) { return ball_moved_from(s, 4, 6, 0, 1); } },
+    };
+    // None of them sees a move on the board at rest.
+    screenshot at_rest = take_screenshot(x);
+    for (const move_key &m : moves)
+        ASSERT_FALSE(m.began(at_rest)) << "a move seen before key " << m.key;
+    for (const move_key &m : moves) {
+        key_down(x, m.key);
+        bool began = wait_for_screen(x, m.began, 5);
+        key_up(x, m.key);
+        if (!began)
             read_recording(rec);
-            return find_onsets(rec).size() > (size_t)i;
-        }, 5, 10);
-        key_up(x, keys[i]);
-        ASSERT_TRUE(clicked) << "no click for key " << keys[i] << describe(find_onsets(rec));
+        ASSERT_TRUE(began) << "no move for key " << m.key << describe(find_onsets(rec));
     }
     // Then the four beeps, and half a second after the last start (the
     // game plays the next one 83 ms later, so a fifth would be in by then).
