@@ -148,11 +148,12 @@ void slide_out()
 
 // Plays one game, from its set-up to Esc (or a full board) and the
 // slide-out. The game music goes on playing afterwards.
-void play_game()
+game_state play_game()
 {
     game_state game;
     begin_game(game);
     while (game.running)
         run_game_frame(game);
     slide_out();
+    return game;
 }

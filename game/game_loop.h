@@ -3,7 +3,8 @@
 
 #include "game/game_state.h"
 
-void play_game();
+// Returns the game's last state: its score, balls and level.
+game_state play_game();
 
 // The pieces of play_game, for the tests to run frame by frame.
 void begin_game(game_state &game);      // set-up up to the first frame

@@ -11,7 +11,7 @@
 #include "shell/shell.h"
 
 // "EZT" is Equipe Zentova, the same signature the game screen carries.
-static const char *TITLE_LINE = "Zentova v1.0 - by EZT";
+const char *TITLE_LINE = "Zentova v1.0 - by EZT";
 
 enum {
     INFO_PANEL_X = 15,
@@ -21,7 +21,7 @@ enum {
 
 // Fades the screen out and starts a fresh page on back_buffer: paper and
 // the panel picture at (15, panel_y).
-static void begin_info_screen(int panel_y)
+void begin_info_screen(int panel_y)
 {
     end_if_asked(platform_fade_out(FADE_SLOWEST));
     clear_to_color(back_buffer, COLOR_PAPER);
@@ -30,7 +30,7 @@ static void begin_info_screen(int panel_y)
 
 // Shows the finished page, waits for a key pressed after the fade-in and
 // fades out again, leaving the screen black.
-static void present_info_screen()
+void present_info_screen()
 {
     blit(back_buffer, screen, 0, 0, 0, 0, screen_w, screen_h);
     end_if_asked(platform_fade_in(data_palette(), FADE_SLOWEST));

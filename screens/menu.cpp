@@ -125,11 +125,15 @@ void run_menu()
         switch (choose_menu_item()) {
         case MENU_START:
             platform_stop_midi();
-            play_game();
+            {
+                game_state game = play_game();
+                offer_record(game.score, game.balls_cleared, game.level);
+            }
             show_credits();
             return;
         case MENU_RECORDS:
-            break;      // no records are kept: the menu is shown again
+            show_records();
+            break;
         case MENU_CREDITS:
             show_credits();
             break;

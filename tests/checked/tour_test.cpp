@@ -189,7 +189,9 @@ protected:
 
         select_item(1, 2);
         choose();
-        ASSERT_TRUE(wait_menu(1)) << "no menu after the records item";
+        ASSERT_TRUE(wait_page(records_page({}))) << "no records table";
+        leave_page(records_page({}));
+        ASSERT_TRUE(wait_menu(1)) << "no menu after the records table";
 
         choose();
         ASSERT_TRUE(wait_for_frame_loop(x, patience)) << "the game did not start";
@@ -205,6 +207,23 @@ protected:
                     return false;
             return true;
         })) << "Esc did not end the game";
+        // When the moves made their match (a slow build can miss a key),
+        // the 10 points make the table: an empty name, then the table.
+        BITMAP *entry = name_entry_page(10, "", true), *entry_off = name_entry_page(10, "", false);
+        bool scored = false;
+        ASSERT_TRUE(wait_for_screen(x, [&](const screenshot &s) {
+            scored = count_mismatches(s, entry) == 0 || count_mismatches(s, entry_off) == 0;
+            return scored || count_mismatches(s, credits_page()) == 0;
+        }, patience, nullptr, 50)) << "neither a name entry nor the credits after the game";
+        if (scored) {
+            ASSERT_TRUE(hold_until("Return", [&](const screenshot &s) {
+                return count_mismatches(s, entry) != 0 && count_mismatches(s, entry_off) != 0;
+            })) << "Enter did not end the name entry";
+            BITMAP *table = records_page({ { 10, 4, 1, today_date(), "JOGADOR" } }, 0);
+            ASSERT_TRUE(wait_page(table)) << "no records table after the game";
+            leave_page(table);
+        }
+        printf("the tour's game %s\n", scored ? "made a record" : "made no points");
         ASSERT_TRUE(wait_page(credits_page())) << "no credits after the game";
         leave_page(credits_page());
         ASSERT_TRUE(wait_program(run, patience)) << "the program did not end";

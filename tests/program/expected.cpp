@@ -1,11 +1,13 @@
 #include "expected.h"
 
 #include <cerrno>
+#include <ctime>
 #include <cstdlib>
 #include <algorithm>
 #include <utility>
 
 #include "common/colors.h"
+#include "screens/records_layout.h"
 
 static const char *TITLE_LINE = "Zentova v1.0 - by EZT";
 static const char *MENU_LABELS[6] = { nullptr, "INICIAR", "VER RECORDES", "CREDITOS", "INSTRUCOES", "SAIR" };
@@ -333,4 +335,71 @@ std::string farewell_bytes()
     if (!loop_running)
         return ::testing::AssertionFailure() << "the start text kept flashing";
     return ::testing::AssertionSuccess();
+}
+
+static void page_right(BITMAP *page, const std::string &text, int right, int y, bool outlined)
+{
+    page_text(page, text.c_str(), right - text_length(art_font(), text.c_str()), y, outlined ? COLOR_OUTLINE : -1);
+}
+
+BITMAP *records_page(const std::vector<shown_record> &rows, int marked, bool not_stored)
+{
+    BITMAP *page = new_page(COLOR_PAPER);
+    draw_sprite(page, art_bitmap(DAT_PANEL_PICTURE), 15, RECORDS_PANEL_Y);
+    page_centred(page, TITLE_LINE, 10, 1);
+    page_centred(page, "RECORDES", RECORDS_HEADING_Y, 1);
+    if (rows.empty()) {
+        page_centred(page, "Nenhum recorde ainda", RECORDS_EMPTY_Y, 0);
+    } else {
+        page_text(page, "Nome", RECORDS_NAME_X, RECORDS_HEADER_Y, COLOR_OUTLINE);
+        page_right(page, "Pontos", RECORDS_POINTS_RIGHT, RECORDS_HEADER_Y, true);
+        page_right(page, "Bolas", RECORDS_BALLS_RIGHT, RECORDS_HEADER_Y, true);
+        page_right(page, "Nivel", RECORDS_LEVEL_RIGHT, RECORDS_HEADER_Y, true);
+        page_text(page, "Data", RECORDS_DATE_X, RECORDS_HEADER_Y, COLOR_OUTLINE);
+    }
+    for (size_t i = 0; i < rows.size(); i++) {
+        const shown_record &r = rows[i];
+        int y = RECORDS_FIRST_ROW_Y + RECORDS_ROW_STEP * (int)i;
+        bool m = (int)i == marked;
+        if (m)
+            textout_ex(page, art_font(), ">>", RECORDS_MARK_X, y, COLOR_OUTLINE, -1);
+        page_right(page, std::to_string(i + 1) + ".", RECORDS_RANK_RIGHT, y, m);
+        page_text(page, r.name.c_str(), RECORDS_NAME_X, y, m ? COLOR_OUTLINE : -1);
+        page_right(page, std::to_string(r.points), RECORDS_POINTS_RIGHT, y, m);
+        page_right(page, std::to_string(r.balls), RECORDS_BALLS_RIGHT, y, m);
+        page_right(page, std::to_string(r.level), RECORDS_LEVEL_RIGHT, y, m);
+        std::string d = r.date.substr(8, 2) + "/" + r.date.substr(5, 2) + "/" + r.date.substr(0, 4);
+        page_text(page, d.c_str(), RECORDS_DATE_X, y, m ? COLOR_OUTLINE : -1);
+    }
+    if (not_stored)
+        page_centred(page, "Recorde nao gravado", RECORDS_NOTE_Y, 1);
+    return page;
+}
+
+BITMAP *name_entry_page(int points, const std::string &name, bool cursor_shown)
+{
+    BITMAP *page = new_page(COLOR_PAPER);
+    draw_sprite(page, art_bitmap(DAT_PANEL_PICTURE), 15, ENTRY_PANEL_Y);
+    page_centred(page, TITLE_LINE, 10, 1);
+    page_centred(page, "NOVO RECORDE!", ENTRY_HEADING_Y, 1);
+    page_centred(page, (std::to_string(points) + " pontos").c_str(), ENTRY_POINTS_Y, 0);
+    page_centred(page, "Seu nome:", ENTRY_PROMPT_Y, 1);
+    int x = centred_x(name.c_str());
+    textout_ex(page, art_font(), name.c_str(), x, ENTRY_NAME_Y, COLOR_TEXT, -1);
+    if (cursor_shown) {
+        int left = x + text_length(art_font(), name.c_str()) + ENTRY_CURSOR_GAP;
+        int top = ENTRY_NAME_Y + ENTRY_CURSOR_DROP;
+        rectfill(page, left, top, left + ENTRY_CURSOR_W - 1, top + ENTRY_CURSOR_H - 1, COLOR_OUTLINE);
+    }
+    return page;
+}
+
+std::string today_date()
+{
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    char date[16];
+    strftime(date, sizeof date, "%Y-%m-%d", &local);
+    return date;
 }

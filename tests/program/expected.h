@@ -76,3 +76,21 @@ double midi_seconds(int index);
 
 // The farewell text of the quit item, byte for byte.
 std::string farewell_bytes();
+
+// One row of the records table as the screen shows it.
+struct shown_record {
+    int points, balls, level;
+    std::string date;           // YYYY-MM-DD, as the file holds it
+    std::string name;
+};
+
+// The records table page: its rows, the row marked as the game just
+// played (-1: none), and the note that the record was not stored.
+BITMAP *records_page(const std::vector<shown_record> &rows, int marked = -1, bool not_stored = false);
+
+// The name entry of a new record, with the name typed so far and the
+// blinking cursor shown or hidden.
+BITMAP *name_entry_page(int points, const std::string &name, bool cursor_shown);
+
+// Today's date as the game writes it, YYYY-MM-DD.
+std::string today_date();

@@ -225,16 +225,6 @@ TEST_F(Program, InstructionsIgnoreAKeyDuringTheirFadeIn)
     ASSERT_TRUE(wait_menu(1, 10)) << "the menu did not come back";
 }
 
-TEST_F(Program, HighScoreItemShowsTheMenuAgain)
-{
-    reach_menu();
-    select_item(2);
-    press_key(x, "Return");
-    ASSERT_TRUE(wait_until([&] { return menu_selection_shown(shot()) == 0; }, 3)) << "the menu was not redrawn";
-    ASSERT_TRUE(wait_menu(1, 6)) << "the menu did not come back on INICIAR";
-    EXPECT_FALSE(run.finished);
-}
-
 TEST_F(Program, GameFromStartToCreditsAndExit)
 {
     reach_menu();
