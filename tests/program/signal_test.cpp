@@ -94,8 +94,13 @@ protected:
         ASSERT_TRUE(wait_for_frame_loop(x));
         if (where == AT_GAME)
             return;
-        press_key(x, "Escape");
-        ASSERT_TRUE(wait_until([&] { return sliding_out(shot()); }, 5, 20)) << "no slide-out";
+        // Esc is held until the slide-out shows: a game held back for longer
+        // than a short press by a loaded machine would miss it. Keys that
+        // repeat meanwhile are dropped when the slide-out ends.
+        key_down(x, "Escape");
+        bool slid = wait_until([&] { return sliding_out(shot()); }, 10, 20);
+        key_up(x, "Escape");
+        ASSERT_TRUE(slid) << "no slide-out";
         if (where == AT_SLIDE_OUT)
             return;
         ASSERT_TRUE(wait_page(credits_page(), 15)) << "no credits after the game";
