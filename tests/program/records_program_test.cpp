@@ -325,6 +325,23 @@ TEST_F(RecordsProgram, ScoringGameStoresTheTypedNameAndShowsIt)
     destroy_bitmap(off);
 }
 
+// A close request during the name entry ends the program there, as the
+// quit item does; the record is not stored.
+TEST_F(RecordsProgram, CloseRequestDuringTheNameEntryEndsLikeTheQuitItem)
+{
+    seed(OLD_TABLE);
+    ASSERT_TRUE(me.reach_menu(config()));
+    ASSERT_TRUE(me.play_scoring_game());
+    ASSERT_TRUE(me.name_entry_shown("", 15)) << "no name entry";
+    press_key(x, "z");
+    ASSERT_TRUE(me.name_entry_shown("z", 5));
+    ASSERT_TRUE(send_close_request(x));
+    ASSERT_TRUE(wait_program(run, 5)) << "the program did not end";
+    EXPECT_TRUE(exited_with(run, 1)) << describe_status(run);
+    EXPECT_EQ(program_stdout(run), farewell_bytes());
+    EXPECT_EQ(read_text(path), OLD_TABLE);
+}
+
 // After a game, what the records' place holds, one case a run.
 enum records_place {
     DAMAGED_FILE,       // junk around two good lines
