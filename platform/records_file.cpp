@@ -280,6 +280,7 @@ int store_record(records_table &table, int points, int balls, int level, const c
     }
     folder_of(path, folder, sizeof folder);
     int lock_fd = -1;
+    why[0] = 0;
     if (make_folders(folder) != 0)
         snprintf(why, sizeof why, "cannot create the folder %s: %s", folder, strerror(errno));
     else if ((lock_fd = take_lock(folder)) < 0)
@@ -287,10 +288,11 @@ int store_record(records_table &table, int points, int balls, int level, const c
 
     // The table as it is now, inside the lock: another game may just have
     // written its own score.
-    int found = read_table(path, table, why + strlen(why), (int)(sizeof why - strlen(why)));
+    char read_why[PATH_SIZE + 200] = "";
+    int found = read_table(path, table, read_why, sizeof read_why);
     int row = insert_record(table, points, balls, level, date, name);
     if (lock_fd < 0 || found == READ_FAILED) {
-        fprintf(stderr, "zentova: record not stored: %s\n", why);
+        fprintf(stderr, "zentova: record not stored: %s\n", lock_fd < 0 ? why : read_why);
         if (lock_fd >= 0)
             close(lock_fd);
         return row;

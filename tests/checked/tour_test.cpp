@@ -138,34 +138,6 @@ protected:
         FAIL() << "the page did not end on a key";
     }
 
-    // A move's key, held until the board area (rows 5 to 9) changes.
-    void move(const std::string &key)
-    {
-        screenshot before = take_screenshot(x);
-        auto board_changed = [&](const screenshot &s) {
-            for (int y = 190; y < 290; y++)
-                for (int px = 250; px < 390; px++)
-                    if (s.at(px, y) != before.at(px, y))
-                        return true;
-            return false;
-        };
-        EXPECT_TRUE(hold_until(key, board_changed)) << "no move on " << key;
-        // Let the move run out before the next key.
-        double end = now_seconds() + patience;
-        screenshot last = take_screenshot(x);
-        while (now_seconds() < end) {
-            screenshot s = take_screenshot(x);
-            bool same = true;
-            for (int y = 190; y < 290 && same; y++)
-                for (int px = 250; px < 390 && same; px++)
-                    same = s.at(px, y) == last.at(px, y);
-            if (same)
-                break;
-            last = s;
-            usleep(100000);
-        }
-    }
-
     // The whole tour, from start-up to the end after the game's credits.
     void tour(const program_config &config)
     {
@@ -195,10 +167,9 @@ protected:
 
         choose();
         ASSERT_TRUE(wait_for_frame_loop(x, patience)) << "the game did not start";
-        // The moves that make a 4-run from the first board, so the match and
-        // its fanfare run too.
-        for (const char *key : { "Down", "space", "Up", "Right", "Down", "Left" })
-            move(key);
+        // The moves that make a 4-run from the first board, so the match,
+        // its fanfare and then a record run too.
+        ASSERT_TRUE(make_first_match(x, patience));
 
         // Esc, held until the slide-out has cleared the top line.
         ASSERT_TRUE(hold_until("Escape", [](const screenshot &s) {
@@ -207,23 +178,17 @@ protected:
                     return false;
             return true;
         })) << "Esc did not end the game";
-        // When the moves made their match (a slow build can miss a key),
-        // the 10 points make the table: an empty name, then the table.
+        // The 10 points make the table: an empty name, then the table.
         BITMAP *entry = name_entry_page(10, "", true), *entry_off = name_entry_page(10, "", false);
-        bool scored = false;
         ASSERT_TRUE(wait_for_screen(x, [&](const screenshot &s) {
-            scored = count_mismatches(s, entry) == 0 || count_mismatches(s, entry_off) == 0;
-            return scored || count_mismatches(s, credits_page()) == 0;
-        }, patience, nullptr, 50)) << "neither a name entry nor the credits after the game";
-        if (scored) {
-            ASSERT_TRUE(hold_until("Return", [&](const screenshot &s) {
-                return count_mismatches(s, entry) != 0 && count_mismatches(s, entry_off) != 0;
-            })) << "Enter did not end the name entry";
-            BITMAP *table = records_page({ { 10, 4, 1, today_date(), "JOGADOR" } }, 0);
-            ASSERT_TRUE(wait_page(table)) << "no records table after the game";
-            leave_page(table);
-        }
-        printf("the tour's game %s\n", scored ? "made a record" : "made no points");
+            return count_mismatches(s, entry) == 0 || count_mismatches(s, entry_off) == 0;
+        }, patience, nullptr, 50)) << "no name entry";
+        ASSERT_TRUE(hold_until("Return", [&](const screenshot &s) {
+            return count_mismatches(s, entry) != 0 && count_mismatches(s, entry_off) != 0;
+        })) << "Enter did not end the name entry";
+        BITMAP *table = records_page({ { 10, 4, 1, today_date(), "JOGADOR" } }, 0);
+        ASSERT_TRUE(wait_page(table)) << "no records table after the game";
+        leave_page(table);
         ASSERT_TRUE(wait_page(credits_page())) << "no credits after the game";
         leave_page(credits_page());
         ASSERT_TRUE(wait_program(run, patience)) << "the program did not end";

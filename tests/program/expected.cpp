@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <functional>
 #include <cstdlib>
 #include <algorithm>
 #include <utility>
@@ -402,4 +403,69 @@ std::string today_date()
     char date[16];
     strftime(date, sizeof date, "%Y-%m-%d", &local);
     return date;
+}
+
+// How much of ball colour c the shot shows on cell (col, row).
+static double ball_at(const screenshot &s, int col, int row, int c)
+{
+    return sprite_match(s, art_bitmap(DAT_BALL_0 + c), 250 + 20 * col, 90 + 20 * row);
+}
+
+// Mean x of the cursor ring's pixels around the middle row (column 3 is
+// 319, column 4 is 339); -1 when too few are seen.
+static double ring_centre(const screenshot &s)
+{
+    long sum_x = 0, ring_pixels = 0;
+    for (int y = 228; y <= 252; y++)
+        for (int px = 290; px < 370; px++)
+            if (s.at(px, y) == screen_rgb(COLOR_OUTLINE)) {
+                sum_x += px;
+                ring_pixels++;
+            }
+    return ring_pixels > 20 ? (double)sum_x / ring_pixels : -1;
+}
+
+// A move's key: pressed for 100 ms (6 frames, less than the 20 of a move,
+// so it starts at most one) until the move is seen starting or done; a
+// press that a busy game did not see is made again. Then its end.
+static ::testing::AssertionResult seen_move(const x_server &x, const std::string &key, double seconds,
+                                            const std::function<bool(const screenshot &)> &started,
+                                            const std::function<bool(const screenshot &)> &ended)
+{
+    auto seen = [&](const screenshot &s) { return started(s) || ended(s); };
+    bool moved = false;
+    for (int tries = 0; tries < 5 && !moved; tries++) {
+        press_key(x, key);
+        moved = wait_for_screen(x, seen, std::max(2.0, seconds / 10));
+    }
+    if (!moved)
+        return ::testing::AssertionFailure() << "no move on " << key;
+    if (!wait_for_screen(x, ended, seconds))
+        return ::testing::AssertionFailure() << "the move on " << key << " did not end where it should";
+    return ::testing::AssertionSuccess();
+}
+
+// The first board's rows 6 to 8 are 1 3 6 4 1 4 6 / 6 2 0 1 1 1 3 /
+// 1 3 3 6 3 4 7 with the cursor on column 3; the moves leave the middle
+// row 3 6 2 1 1 1 1.
+::testing::AssertionResult make_first_match(const x_server &x, double seconds)
+{
+    typedef const screenshot &shot;
+    if (auto r = seen_move(x, "Down", seconds, [](shot s) { return ball_at(s, 3, 6, 4) < 0.9; },
+                           [](shot s) { return ball_at(s, 3, 8, 1) > 0.9; }); !r)
+        return r;
+    if (auto r = seen_move(x, "space", seconds, [](shot s) { return ball_at(s, 0, 7, 6) < 0.9; },
+                           [](shot s) { return ball_at(s, 0, 7, 3) > 0.9 && ball_at(s, 4, 7, 4) > 0.9; }); !r)
+        return r;
+    if (auto r = seen_move(x, "Up", seconds, [](shot s) { return ball_at(s, 3, 8, 1) < 0.9; },
+                           [](shot s) { return ball_at(s, 3, 6, 0) > 0.9; }); !r)
+        return r;
+    if (auto r = seen_move(x, "Right", seconds, [](shot s) { return ring_centre(s) > 320.5; },
+                           [](shot s) { return ring_centre(s) > 338.5; }); !r)
+        return r;
+    // The run goes at once and balls settle into its cells: done when the
+    // column is at rest or the 1s right of it have gone.
+    return seen_move(x, "Down", seconds, [](shot s) { return ball_at(s, 4, 6, 1) < 0.9; }, [](shot s) {
+        return ball_at(s, 4, 8, 4) > 0.9 || (ball_at(s, 5, 7, 1) < 0.9 && ball_at(s, 6, 7, 1) < 0.9);
+    });
 }

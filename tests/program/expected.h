@@ -94,3 +94,8 @@ BITMAP *name_entry_page(int points, const std::string &name, bool cursor_shown);
 
 // Today's date as the game writes it, YYYY-MM-DD.
 std::string today_date();
+
+// From the frame loop of the first game: Down, Space, Up, Right, Down,
+// each pressed until the game is seen to move and then awaited to its
+// end, make a run of four (10 points, 4 balls). seconds for each move.
+::testing::AssertionResult make_first_match(const x_server &x, double seconds = 20);

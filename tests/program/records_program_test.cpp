@@ -108,75 +108,14 @@ struct player {
         return ::testing::AssertionSuccess();
     }
 
-    // How much of ball colour c the shot shows on cell (col, row).
-    static double ball_at(const screenshot &s, int col, int row, int c)
-    {
-        return sprite_match(s, art_bitmap(DAT_BALL_0 + c), 250 + 20 * col, 90 + 20 * row);
-    }
-
-    // Mean x of the cursor ring's pixels around the middle row (column 3
-    // is 319, column 4 is 339); -1 when too few are seen.
-    static double ring_centre(const screenshot &s)
-    {
-        long sum_x = 0, ring_pixels = 0;
-        for (int y = 228; y <= 252; y++)
-            for (int px = 290; px < 370; px++)
-                if (s.at(px, y) == screen_rgb(COLOR_OUTLINE)) {
-                    sum_x += px;
-                    ring_pixels++;
-                }
-        return ring_pixels > 20 ? (double)sum_x / ring_pixels : -1;
-    }
-
-    // A move's key: pressed for 100 ms (6 frames, less than the 20 of a
-    // move, so it starts at most one) until the move is seen starting or
-    // done; a press that a busy game did not see is made again. Then the
-    // move's end is awaited.
-    ::testing::AssertionResult move(const std::string &key, const std::function<bool(const screenshot &)> &started,
-                                    const std::function<bool(const screenshot &)> &ended)
-    {
-        auto seen = [&](const screenshot &s) { return started(s) || ended(s); };
-        bool moved = false;
-        for (int tries = 0; tries < 5 && !moved; tries++) {
-            press_key(*x, key);
-            moved = wait_for_screen(*x, seen, 2);
-        }
-        if (!moved)
-            return ::testing::AssertionFailure() << "no move on " << key;
-        if (!wait_for_screen(*x, ended, patience))
-            return ::testing::AssertionFailure() << "the move on " << key << " did not end where it should";
-        return ::testing::AssertionSuccess();
-    }
-
-    // From the menu: a game that scores 10 points, ended by Esc. From the
-    // first board (rows 6 to 8: 1 3 6 4 1 4 6 / 6 2 0 1 1 1 3 / 1 3 3 6 3 4 7,
-    // the cursor on column 3) Down, Space, Up, Right, Down leave the middle
-    // row 3 6 2 1 1 1 1: a run of four 1s.
+    // From the menu: a game that scores 10 points, ended by Esc.
     ::testing::AssertionResult play_scoring_game()
     {
         if (auto r = choose(1); !r)
             return r;
         if (auto r = wait_for_frame_loop(*x); !r)
             return r;
-        typedef const screenshot &shot;
-        if (auto r = move("Down", [](shot s) { return ball_at(s, 3, 6, 4) < 0.9; },
-                          [](shot s) { return ball_at(s, 3, 8, 1) > 0.9; }); !r)
-            return r;
-        if (auto r = move("space", [](shot s) { return ball_at(s, 0, 7, 6) < 0.9; },
-                          [](shot s) { return ball_at(s, 0, 7, 3) > 0.9 && ball_at(s, 4, 7, 4) > 0.9; }); !r)
-            return r;
-        if (auto r = move("Up", [](shot s) { return ball_at(s, 3, 8, 1) < 0.9; },
-                          [](shot s) { return ball_at(s, 3, 6, 0) > 0.9; }); !r)
-            return r;
-        if (auto r = move("Right", [](shot s) { return ring_centre(s) > 320.5; },
-                          [](shot s) { return ring_centre(s) > 338.5; }); !r)
-            return r;
-        // The run goes at once and balls settle into its cells: done when
-        // the column is at rest or the 1s right of it have gone.
-        if (auto r = move("Down", [](shot s) { return ball_at(s, 4, 6, 1) < 0.9; },
-                          [](shot s) {
-                              return ball_at(s, 4, 8, 4) > 0.9 || (ball_at(s, 5, 7, 1) < 0.9 && ball_at(s, 6, 7, 1) < 0.9);
-                          }); !r)
+        if (auto r = make_first_match(*x, patience); !r)
             return r;
         // Esc, held until the slide-out has cleared the top line.
         if (!hold_until("Escape", [](const screenshot &s) {
@@ -323,6 +262,23 @@ TEST_F(RecordsProgram, ScoringGameStoresTheTypedNameAndShowsIt)
     ASSERT_TRUE(me.menu_shown(1, 10));
     destroy_bitmap(on);
     destroy_bitmap(off);
+}
+
+// A close request during the name entry ends the program there, as the
+// quit item does; the record is not stored.
+TEST_F(RecordsProgram, CloseRequestDuringTheNameEntryEndsLikeTheQuitItem)
+{
+    seed(OLD_TABLE);
+    ASSERT_TRUE(me.reach_menu(config()));
+    ASSERT_TRUE(me.play_scoring_game());
+    ASSERT_TRUE(me.name_entry_shown("", 15)) << "no name entry";
+    press_key(x, "z");
+    ASSERT_TRUE(me.name_entry_shown("z", 5));
+    ASSERT_TRUE(send_close_request(x));
+    ASSERT_TRUE(wait_program(run, 5)) << "the program did not end";
+    EXPECT_TRUE(exited_with(run, 1)) << describe_status(run);
+    EXPECT_EQ(program_stdout(run), farewell_bytes());
+    EXPECT_EQ(read_text(path), OLD_TABLE);
 }
 
 // After a game, what the records' place holds, one case a run.

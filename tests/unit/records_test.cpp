@@ -430,12 +430,13 @@ int in_child(const std::function<int()> &fn, std::string &err)
 // given for the screen, the reason on stderr, no temporary file left.
 TEST_F(RecordsFile, UnwritableFolderKeepsTheOldTable)
 {
-    enum { READ_ONLY_FOLDER, FILE_IN_THE_WAY, NO_HOME, FILE_SIZE_LIMIT };
+    enum { READ_ONLY_FOLDER, FILE_IN_THE_WAY, NO_HOME, FILE_SIZE_LIMIT, UNREADABLE_TABLE };
     struct { const char *name; int what; const char *why; } cases[] = {
         { "read-only folder", READ_ONLY_FOLDER, "Permission denied" },
         { "a file where the data folder goes", FILE_IN_THE_WAY, "Not a directory" },
         { "no HOME, no XDG_DATA_HOME", NO_HOME, "HOME" },
         { "a full disk (file size limit)", FILE_SIZE_LIMIT, "File too large" },
+        { "a table that cannot be read", UNREADABLE_TABLE, "Permission denied" },
     };
     for (const auto &c : cases) {
         std::error_code ignored;
@@ -446,6 +447,8 @@ TEST_F(RecordsFile, UnwritableFolderKeepsTheOldTable)
         setenv("XDG_DATA_HOME", data_home.c_str(), 1);
         if (c.what == READ_ONLY_FOLDER)
             fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        if (c.what == UNREADABLE_TABLE)
+            fs::permissions(path, fs::perms::none);
         if (c.what == FILE_IN_THE_WAY) {
             write_text(data_home + "/plain", "x");
             setenv("XDG_DATA_HOME", (data_home + "/plain/sub").c_str(), 1);
@@ -465,11 +468,13 @@ TEST_F(RecordsFile, UnwritableFolderKeepsTheOldTable)
             int row = store_record(t, 60, 4, 1, "New", &stored);
             fflush(stderr);
             // The table for the screen: what could be read, and the game.
-            bool shown = c.what == NO_HOME || c.what == FILE_IN_THE_WAY ? t.count == 1 && row == 0
+            bool shown = c.what == NO_HOME || c.what == FILE_IN_THE_WAY || c.what == UNREADABLE_TABLE
+                             ? t.count == 1 && row == 0
                                                                          : t.count == 3 && row == 1;
             return stored ? 1 : shown ? 0 : 2;
         }, err);
         fs::permissions(folder, fs::perms::owner_all, ignored);
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, ignored);
         EXPECT_EQ(status, 0) << c.name << " (1: stored, 2: not shown)";
         EXPECT_EQ(read_text(path), LINE_A + LINE_B) << c.name;
         EXPECT_TRUE(others().empty()) << c.name << ": " << (others().empty() ? "" : others()[0]);
