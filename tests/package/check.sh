@@ -81,6 +81,10 @@ out=$(desktop-file-validate /usr/share/applications/io.github.zentova.zentova.de
     && pass "desktop-file-validate" || fail "desktop-file-validate: $out"
 sh tests/package/metainfo_test.sh /usr/share/metainfo/io.github.zentova.zentova.metainfo.xml \
     && pass "the installed metainfo is valid, pedantically" || fail "appstreamcli validate --pedantic"
+mkdir "$tmp/tree" && dpkg-deb -x "$deb" "$tmp/tree"
+sh tests/package/metainfo_test.sh --tree "$tmp/tree" \
+    && pass "the package's metainfo, desktop entry and icons are valid together, pedantically" \
+    || fail "appstreamcli validate-tree --pedantic"
 zcat /usr/share/man/man6/zentova.6.gz >"$tmp/zentova.6"
 sh tests/package/man_test.sh "$tmp/zentova.6" && pass "installed manual page renders cleanly" \
     || fail "the installed manual page renders with warnings"
