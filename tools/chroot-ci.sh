@@ -63,7 +63,11 @@ if git -C "$source_tree" rev-parse --git-dir >/dev/null 2>&1; then
     echo "== cloned $(git -C "$root/root/zentova" log -1 --format='%h %s')"
 else
     mkdir -p "$root/root/zentova"
-    tar -C "$source_tree" --exclude='./build*' -c . | tar -x -C "$root/root/zentova"
+    excludes=()
+    for dir in "$source_tree"/build*/; do
+        [ -d "$dir" ] && excludes+=("--exclude=./$(basename "$dir")")
+    done
+    tar -C "$source_tree" "${excludes[@]}" -c . | tar -x -C "$root/root/zentova"
 fi
 
 status=0

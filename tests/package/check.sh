@@ -41,9 +41,19 @@ lintian --info "$deb" >"$tmp/lintian" 2>&1 || true
 grep -v 'root privileges' "$tmp/lintian" || true
 if grep -q '^E:' "$tmp/lintian"; then fail "lintian reports errors"; else pass "lintian: no errors"; fi
 
+# tar's options that leave out .git and every top-level build folder (not build.sh)
+tree_excludes() {
+    excludes=(--exclude=./.git)
+    local dir
+    for dir in "$1"/build*/; do
+        [ -d "$dir" ] && excludes+=("--exclude=./$(basename "$dir")")
+    done
+    return 0
+}
 # The source package too, made in a copy of the tree (it lands beside it).
 mkdir -p "$tmp/source/zentova"
-tar --exclude='./build*' --exclude=./.git -c . | tar -x -C "$tmp/source/zentova"
+tree_excludes .
+tar "${excludes[@]}" -c . | tar -x -C "$tmp/source/zentova"
 if (cd "$tmp/source/zentova" && dpkg-buildpackage -S -us -uc -d) >"$tmp/source.log" 2>&1; then
     echo "lintian on the source package:"
     lintian "$tmp"/source/zentova_*.dsc >"$tmp/lintian-source" 2>&1 || true
@@ -71,6 +81,10 @@ out=$(desktop-file-validate /usr/share/applications/io.github.zentova.zentova.de
     && pass "desktop-file-validate" || fail "desktop-file-validate: $out"
 sh tests/package/metainfo_test.sh /usr/share/metainfo/io.github.zentova.zentova.metainfo.xml \
     && pass "the installed metainfo is valid, pedantically" || fail "appstreamcli validate --pedantic"
+mkdir "$tmp/tree" && dpkg-deb -x "$deb" "$tmp/tree"
+sh tests/package/metainfo_test.sh --tree "$tmp/tree" \
+    && pass "the package's metainfo, desktop entry and icons are valid together, pedantically" \
+    || fail "appstreamcli validate-tree --pedantic"
 zcat /usr/share/man/man6/zentova.6.gz >"$tmp/zentova.6"
 sh tests/package/man_test.sh "$tmp/zentova.6" && pass "installed manual page renders cleanly" \
     || fail "the installed manual page renders with warnings"
@@ -141,7 +155,7 @@ kill "$game" 2>/dev/null; wait "$game" 2>/dev/null || true; game=""
 sh debian/tests/smoke && pass "debian/tests/smoke, by hand" || fail "debian/tests/smoke, by hand"
 if command -v autopkgtest >/dev/null; then
     if autopkgtest --no-built-binaries "$deb" ./ -- null >"$tmp/autopkgtest" 2>&1; then
-        pass "autopkgtest (null runner): $(grep -E '^smoke +PASS' "$tmp/autopkgtest" || echo smoke)"
+        pass "autopkgtest (null runner): $(grep -m 1 -E '^smoke +PASS' "$tmp/autopkgtest" || echo smoke)"
     else
         cat "$tmp/autopkgtest"
         fail "autopkgtest (null runner)"

@@ -10,6 +10,16 @@ source_tree=$PWD
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT   # kept after a failure, for a look (see below)
 
+# tar's options that leave out .git and every top-level build folder (not build.sh)
+tree_excludes() {
+    excludes=(--exclude=./.git)
+    local dir
+    for dir in "$1"/build*/; do
+        [ -d "$dir" ] && excludes+=("--exclude=./$(basename "$dir")")
+    done
+    return 0
+}
+
 # a clean clone where the tree is a git checkout and git is installed,
 # else a copy of the tree without its build folders
 copy_tree() {
@@ -17,7 +27,8 @@ copy_tree() {
         git clone -q --no-hardlinks "$source_tree" "$1"
     else
         mkdir -p "$1"
-        tar -C "$source_tree" --exclude='./build*' --exclude=./.git -c . | tar -x -C "$1"
+        tree_excludes "$source_tree"
+        tar -C "$source_tree" "${excludes[@]}" -c . | tar -x -C "$1"
     fi
 }
 
