@@ -265,13 +265,14 @@ TEST_F(Program, GameFromStartToCreditsAndExit)
     // down as soon as the ring is seen moving, 20 frames before the move ends.
     key_down(x, "Right");
     bool ring_moving = wait_for_screen(x, [](const screenshot &s) { return ring_centre(s, 0) > 320.5; }, 3);
+    // Both keys stay down until the slide-out shows: a game held back by a
+    // loaded machine for longer than a short press would miss Esc. The game
+    // ends on the first frame that sees Esc, so the move is caught where it
+    // was then; keys that repeat meanwhile are dropped when the slide-out ends.
     key_down(x, "Escape");
-    key_up(x, "Escape");
-    key_up(x, "Right");
-    ASSERT_TRUE(ring_moving) << "the cursor did not start to move";
     screenshot sliding;
     int slid = 0;
-    ASSERT_TRUE(wait_until([&] {
+    bool slide_seen = ring_moving && wait_until([&] {
         sliding = shot();
         // Column 6 keeps its first balls 6, 3, 7 in rows 6 to 8; all three
         // moved down together (one ball alone can be matched by a ball of
@@ -282,7 +283,11 @@ TEST_F(Program, GameFromStartToCreditsAndExit)
                 && sprite_match(sliding, art_bitmap(DAT_BALL_0 + 7), 370, 250 + slid) > 0.9)
                 return true;
         return false;
-    }, 10, 20)) << "the picture did not slide down";   // a stalled machine holds frames back
+    }, 10, 20);   // a stalled machine holds frames back
+    key_up(x, "Escape");
+    key_up(x, "Right");
+    ASSERT_TRUE(ring_moving) << "the cursor did not start to move";
+    ASSERT_TRUE(slide_seen) << "the picture did not slide down";
     save_screenshot(sliding, shot_dir() + "/game_sliding.ppm");
     // The slide-out shows the cursor ring part-way from column 3 to 4.
     double ring_x = ring_centre(sliding, slid);
