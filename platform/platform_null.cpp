@@ -75,7 +75,7 @@ static void note_wait(int kind, int amount)
         null_screens.push_back(copy_pixels(screen));
 }
 
-void platform_hold_signals() {}
+int platform_hold_signals() { return 0; }
 void platform_catch_signals() {}
 void platform_prepare_window() {}
 void platform_init_window(const char *) {}

@@ -11,14 +11,15 @@
 // with status 0, the quit item inside the menu with status 1.
 int main()
 {
+    open_standard_streams();
     screen_w = 640;
     screen_h = 480;
     color_depth = 8;
 
-    platform_hold_signals();
+    watch_signals();
     start_library();
-    platform_catch_signals();
     open_game_screen();
+    platform_catch_signals();
     install_game_sound();
     load_game_data();
     create_work_bitmaps();

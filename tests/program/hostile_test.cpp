@@ -1,0 +1,271 @@
+// The real program in hostile surroundings: ending signals from the first
+// moments on, a display that accepts and never answers, a pipe as the
+// display's authority file, closed standard streams, start-up failures
+// that must name their real cause. Every case ends in a bounded time with
+// its status and its one line.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "common/data_index.h"
+#include "expected.h"
+#include "harness.h"
+#include "program_test.h"
+
+// A display that takes connections and never says a word: a listening
+// socket where the X server of display :number would be.
+struct silent_display {
+    int fd = -1;
+    int number = -1;
+    std::string path;
+
+    bool open_one()
+    {
+        mkdir("/tmp/.X11-unix", 01777);
+        for (int n = 700 + getpid() % 200; n < 1000; n++) {
+            std::string p = "/tmp/.X11-unix/X" + std::to_string(n);
+            struct stat info;
+            if (lstat(p.c_str(), &info) == 0)
+                continue;
+            int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            strncpy(address.sun_path, p.c_str(), sizeof address.sun_path - 1);
+            if (bind(s, (sockaddr *)&address, sizeof address) == 0 && listen(s, 16) == 0) {
+                fd = s;
+                number = n;
+                path = p;
+                return true;
+            }
+            close(s);
+        }
+        return false;
+    }
+
+    ~silent_display()
+    {
+        if (fd >= 0) {
+            close(fd);
+            unlink(path.c_str());
+        }
+    }
+};
+
+// What a case may set up before its run.
+struct hostile_setup {
+    program_config &config;
+    std::string dir;               // a private folder for the case's files
+    silent_display &silent;
+};
+
+static const double AT_INTRO = -1;     // signal_at: once the intro shows
+
+struct hostile_case {
+    const char *name;
+    void (*prepare)(hostile_setup &);
+    int signal;             // 0: none
+    double signal_at;       // seconds after the start, or AT_INTRO
+    bool reach_menu;        // the game must reach its menu; a close request then ends it
+    int status;
+    const char *err_line;   // the start of the one line on standard error; "" for none
+    const char *out_head;   // the start of standard output; "" for none
+    double within;          // seconds from the start (from the signal when there is one)
+};
+
+static void nothing(hostile_setup &) {}
+
+static void shell_wrapper(hostile_setup &s, const std::string &before_exec)
+{
+    s.config.wrapper = { "bash", "-c", before_exec + " exec \"$0\"" };
+}
+
+static void damaged_data(hostile_setup &s)
+{
+    std::vector<unsigned char> good = read_bytes(build_dir() + "/data.dat");
+    write_bytes(s.dir + "/data.dat", std::vector<unsigned char>(good.begin(), good.begin() + 3000));
+    s.config.work_dir = s.dir;
+}
+
+static void failing_midi(hostile_setup &s)
+{
+    s.config.sound_lines = "digi_card = 0\nmidi_card = AMID\n";
+}
+
+static void silent_display_used(hostile_setup &s)
+{
+    ASSERT_TRUE(s.silent.open_one()) << "no free display number for the silent display";
+    s.config.environment.push_back("DISPLAY=:" + std::to_string(s.silent.number));
+}
+
+static void authority_fifo(hostile_setup &s)
+{
+    ASSERT_EQ(mkfifo((s.dir + "/Xauthority").c_str(), 0600), 0);
+    s.config.environment.push_back("XAUTHORITY=" + s.dir + "/Xauthority");
+}
+
+static void unknown_system(hostile_setup &s)
+{
+    s.config.sound_lines += "\n[system]\nsystem = QWER\n";
+}
+
+static void one_process_allowed(hostile_setup &s)
+{
+    // Root is not held to the limit, so the run is made as nobody then.
+    if (geteuid() == 0)
+        s.config.wrapper = { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                             "bash", "-c", "ulimit -u 1 && exec \"$0\"" };
+    else
+        shell_wrapper(s, "ulimit -u 1 &&");
+}
+
+static const char DAMAGED_LINE[] = "zentova: cannot use the game data file data.dat: object ";
+static const char SOUND_TEXT[] = "\nErro ao inicializar placa de som. \n";
+
+static const hostile_case CASES[] = {
+    { "TERM_at_0_1_s", nothing, SIGTERM, 0.1, false, 128 + SIGTERM, "", "", 1 },
+    { "INT_at_0_1_s", nothing, SIGINT, 0.1, false, 128 + SIGINT, "", "", 1 },
+    { "HUP_at_0_1_s", nothing, SIGHUP, 0.1, false, 128 + SIGHUP, "", "", 1 },
+    { "QUIT_at_0_1_s", nothing, SIGQUIT, 0.1, false, 128 + SIGQUIT, "", "", 1 },
+    { "TERM_at_0_3_s", nothing, SIGTERM, 0.3, false, 128 + SIGTERM, "", "", 1 },
+    { "INT_at_0_3_s", nothing, SIGINT, 0.3, false, 128 + SIGINT, "", "", 1 },
+    { "HUP_at_0_3_s", nothing, SIGHUP, 0.3, false, 128 + SIGHUP, "", "", 1 },
+    { "QUIT_at_0_3_s", nothing, SIGQUIT, 0.3, false, 128 + SIGQUIT, "", "", 1 },
+    { "TERM_in_the_intro", nothing, SIGTERM, AT_INTRO, false, 128 + SIGTERM, "", "", 1 },
+    { "INT_in_the_intro", nothing, SIGINT, AT_INTRO, false, 128 + SIGINT, "", "", 1 },
+    { "HUP_in_the_intro", nothing, SIGHUP, AT_INTRO, false, 128 + SIGHUP, "", "", 1 },
+    { "QUIT_in_the_intro", nothing, SIGQUIT, AT_INTRO, false, 128 + SIGQUIT, "", "", 1 },
+    { "display_that_never_answers", silent_display_used, 0, 0, false, 1,
+      "zentova: the display :", "", 16 },
+    { "INT_while_the_display_never_answers", silent_display_used, SIGINT, 0.3, false, 128 + SIGINT, "", "", 1 },
+    { "TERM_while_the_display_never_answers", silent_display_used, SIGTERM, 3, false, 128 + SIGTERM, "", "", 1 },
+    { "display_authority_is_a_fifo", authority_fifo, 0, 0, false, 1,
+      "zentova: the display's authority file ", "", 5 },
+    { "stdin_closed_damaged_data", [](hostile_setup &s) { damaged_data(s); shell_wrapper(s, "exec 0<&-;"); },
+      0, 0, false, 1, DAMAGED_LINE, "", 10 },
+    { "stdout_closed_damaged_data", [](hostile_setup &s) { damaged_data(s); shell_wrapper(s, "exec 1>&-;"); },
+      0, 0, false, 1, DAMAGED_LINE, "", 10 },
+    { "stderr_closed_damaged_data", [](hostile_setup &s) { damaged_data(s); shell_wrapper(s, "exec 2>&-;"); },
+      0, 0, false, 1, "", "", 10 },
+    { "all_closed_damaged_data", [](hostile_setup &s) { damaged_data(s); shell_wrapper(s, "exec 0<&- 1>&- 2>&-;"); },
+      0, 0, false, 1, "", "", 10 },
+    { "stdin_closed_failing_midi", [](hostile_setup &s) { failing_midi(s); shell_wrapper(s, "exec 0<&-;"); },
+      0, 0, false, 1, "", SOUND_TEXT, 10 },
+    { "stdout_closed_failing_midi", [](hostile_setup &s) { failing_midi(s); shell_wrapper(s, "exec 1>&-;"); },
+      0, 0, false, 1, "", "", 10 },
+    { "stderr_closed_failing_midi", [](hostile_setup &s) { failing_midi(s); shell_wrapper(s, "exec 2>&-;"); },
+      0, 0, false, 1, "", SOUND_TEXT, 10 },
+    { "all_closed_failing_midi", [](hostile_setup &s) { failing_midi(s); shell_wrapper(s, "exec 0<&- 1>&- 2>&-;"); },
+      0, 0, false, 1, "", "", 10 },
+    { "system_driver_that_does_not_exist", unknown_system, 0, 0, false, 1,
+      "zentova: the library could not start the system driver \"QWER\"", "", 10 },
+    { "one_process_allowed", one_process_allowed, 0, 0, false, 1,
+      "zentova: cannot start the thread that watches for Ctrl-C: Resource temporarily unavailable", "", 10 },
+};
+
+// Standard error without the sound library's own notes, which it prints
+// whatever the game does.
+static std::string game_lines(const std::string &err)
+{
+    std::istringstream lines(err);
+    std::string line, kept;
+    while (std::getline(lines, line))
+        if (line.rfind("ALSA lib ", 0) != 0)
+            kept += line + "\n";
+    return kept;
+}
+
+// Cases are named by their names in messages.
+static void PrintTo(const hostile_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Hostile : public program_test, public ::testing::WithParamInterface<hostile_case> {};
+
+TEST_P(Hostile, EndsInTimeWithItsStatusAndLine)
+{
+    const hostile_case &c = GetParam();
+    program_config config;
+    silent_display silent;
+    hostile_setup setup = { config, make_temp_dir("hostile"), silent };
+    c.prepare(setup);
+    if (HasFatalFailure())
+        return;
+
+    double started = now_seconds();
+    start_program(run, &x, config);
+    double from = started;
+    if (c.signal) {
+        if (c.signal_at == AT_INTRO) {
+            ASSERT_TRUE(wait_until([&] { return count_mismatches(take_screenshot(x), intro_page()) == 0; }, 15))
+                << "no intro picture; " << program_stderr(run);
+        }
+        else {
+            double at = started + c.signal_at;
+            while (now_seconds() < at && !wait_program(run, at - now_seconds()))
+                ;
+            ASSERT_FALSE(run.finished) << "ended before the signal: " << describe_status(run) << "; "
+                                       << program_stderr(run);
+        }
+        from = now_seconds();
+        ASSERT_EQ(kill(run.pid, c.signal), 0);
+    }
+    if (c.reach_menu) {
+        ASSERT_TRUE(wait_until([&] { return menu_selection_shown(take_screenshot(x)) == 1; }, 30))
+            << "no menu; " << describe_status(run) << "; " << program_stderr(run);
+        from = now_seconds();
+        ASSERT_TRUE(send_close_request(x));
+    }
+    bool ended = wait_program(run, c.within + 20);
+    double took = now_seconds() - from;
+    ASSERT_TRUE(ended) << "still running (hung); " << program_stderr(run);
+    EXPECT_TRUE(exited_with(run, c.status)) << describe_status(run) << "; " << program_stderr(run);
+    EXPECT_LT(took, c.within) << "ended only after " << took << " s";
+
+    std::string err = game_lines(program_stderr(run));
+    if (c.err_line[0]) {
+        EXPECT_EQ(err.rfind(c.err_line, 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "not one line: " << err;
+    }
+    else {
+        EXPECT_EQ(err, "");
+    }
+    std::string out = program_stdout(run);
+    if (c.out_head[0])
+        EXPECT_EQ(out.rfind(c.out_head, 0), 0u) << out;
+    else
+        EXPECT_EQ(out, "");
+    printf("%s: %s %.3f s after %s\n", c.name, describe_status(run).c_str(), took,
+           c.signal ? "the signal" : c.reach_menu ? "the close request" : "the start");
+    if (!HasFailure())
+        std::system(("rm -rf '" + setup.dir + "'").c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Surroundings, Hostile, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<hostile_case> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// The copy of the data made where memfd_create fails (an LD_PRELOAD shim
+// refuses it, and in every other run O_TMPFILE too), while another user
+// renames files of their own over every name in a world-writable folder
+// without the sticky bit, which is the game's TMPDIR, for the whole run.
+// The game must load its own checked bytes every time (the rival's files
+// carry a palette the check refuses), leave no file behind, even when
+// killed, and fall back to /tmp when TMPDIR cannot be used.
