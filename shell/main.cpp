@@ -4,6 +4,7 @@
 #include "common/globals.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
+#include "shell/config_check.h"
 #include "shell/sound_setup.h"
 #include "shell/startup.h"
 
@@ -17,6 +18,7 @@ int main()
     color_depth = 8;
 
     watch_signals();
+    check_library_configuration();
     start_library();
     open_game_screen();
     platform_catch_signals();

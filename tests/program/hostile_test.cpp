@@ -1,8 +1,9 @@
 // The real program in hostile surroundings: ending signals from the first
-// moments on, a display that accepts and never answers, a pipe as the
-// display's authority file, closed standard streams, start-up failures
-// that must name their real cause. Every case ends in a bounded time with
-// its status and its one line.
+// moments on, a configuration file that hangs the library's reader, a
+// display that accepts and never answers, a pipe as the display's
+// authority file, closed standard streams, start-up failures that must
+// name their real cause. Every case ends in a bounded time with its status
+// and its one line.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -74,6 +75,9 @@ struct hostile_setup {
     silent_display &silent;
 };
 
+// The six bytes that made the library's configuration reader spin.
+static const unsigned char SPINNING_CONFIG[] = { 0xfd, 0xb2, 0x94, 0x85, 0xba, 0xb6 };
+
 static const double AT_INTRO = -1;     // signal_at: once the intro shows
 
 struct hostile_case {
@@ -105,6 +109,15 @@ static void damaged_data(hostile_setup &s)
 static void failing_midi(hostile_setup &s)
 {
     s.config.sound_lines = "digi_card = 0\nmidi_card = AMID\n";
+}
+
+static void spinning_config(hostile_setup &s)
+{
+    // HOME and ALLEGRO are the run's folder, which the harness writes its
+    // allegro.cfg into; the spinning file goes into a folder of its own.
+    write_bytes(s.dir + "/allegro.cfg",
+                std::vector<unsigned char>(SPINNING_CONFIG, SPINNING_CONFIG + sizeof SPINNING_CONFIG));
+    s.config.environment.push_back("ALLEGRO=" + s.dir);
 }
 
 static void silent_display_used(hostile_setup &s)
@@ -150,6 +163,8 @@ static const hostile_case CASES[] = {
     { "INT_in_the_intro", nothing, SIGINT, AT_INTRO, false, 128 + SIGINT, "", "", 1 },
     { "HUP_in_the_intro", nothing, SIGHUP, AT_INTRO, false, 128 + SIGHUP, "", "", 1 },
     { "QUIT_in_the_intro", nothing, SIGQUIT, AT_INTRO, false, 128 + SIGQUIT, "", "", 1 },
+    { "spinning_configuration", spinning_config, 0, 0, false, 1,
+      "zentova: the library's configuration file ", "", 5 },
     { "display_that_never_answers", silent_display_used, 0, 0, false, 1,
       "zentova: the display :", "", 16 },
     { "INT_while_the_display_never_answers", silent_display_used, SIGINT, 0.3, false, 128 + SIGINT, "", "", 1 },
