@@ -1,9 +1,10 @@
 // The real program in hostile surroundings: ending signals from the first
 // moments on, a configuration file that hangs the library's reader, a
 // display that accepts and never answers, a pipe as the display's
-// authority file, closed standard streams, start-up failures that must
-// name their real cause. Every case ends in a bounded time with its status
-// and its one line.
+// authority file, closed standard streams, small stack and file-size
+// limits, a reordered data file, and the fallback copy of the data raced
+// by another user. Every case ends in a bounded time with its status and
+// its one line.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -132,6 +133,14 @@ static void authority_fifo(hostile_setup &s)
     s.config.environment.push_back("XAUTHORITY=" + s.dir + "/Xauthority");
 }
 
+static void sorted_data(hostile_setup &s)
+{
+    write_bytes(s.dir + "/data.dat", read_bytes(build_dir() + "/data.dat"));
+    std::string command = "cd '" + s.dir + "' && dat -c2 data.dat >/dev/null 2>&1";
+    ASSERT_EQ(system(command.c_str()), 0) << "dat -c2 failed";
+    s.config.work_dir = s.dir;
+}
+
 static void unknown_system(hostile_setup &s)
 {
     s.config.sound_lines += "\n[system]\nsystem = QWER\n";
@@ -149,6 +158,7 @@ static void one_process_allowed(hostile_setup &s)
 
 static const char DAMAGED_LINE[] = "zentova: cannot use the game data file data.dat: object ";
 static const char SOUND_TEXT[] = "\nErro ao inicializar placa de som. \n";
+static const char FAREWELL_HEAD[] = "\n\r Sugest";
 
 static const hostile_case CASES[] = {
     { "TERM_at_0_1_s", nothing, SIGTERM, 0.1, false, 128 + SIGTERM, "", "", 1 },
@@ -187,6 +197,15 @@ static const hostile_case CASES[] = {
       0, 0, false, 1, "", SOUND_TEXT, 10 },
     { "all_closed_failing_midi", [](hostile_setup &s) { failing_midi(s); shell_wrapper(s, "exec 0<&- 1>&- 2>&-;"); },
       0, 0, false, 1, "", "", 10 },
+    { "stack_limit_64_KB", [](hostile_setup &s) { shell_wrapper(s, "ulimit -s 64 &&"); },
+      0, 0, true, 1, "", FAREWELL_HEAD, 10 },
+    { "file_size_limit_100_KB", [](hostile_setup &s) { shell_wrapper(s, "ulimit -f 100 &&"); },
+      0, 0, false, 1,
+      "zentova: cannot load the game data file data.dat: cannot make a private copy of the data for loading: "
+      "File too large (the file-size limit, ulimit -f, is below the ", "", 10 },
+    { "objects_sorted_by_name", sorted_data, 0, 0, false, 1,
+      "zentova: the game data file data.dat does not hold what the game needs: object 8 is a \"FONT\" object, "
+      "the game needs \"BMP \": the objects are not in the game's order", "", 10 },
     { "system_driver_that_does_not_exist", unknown_system, 0, 0, false, 1,
       "zentova: the library could not start the system driver \"QWER\"", "", 10 },
     { "one_process_allowed", one_process_allowed, 0, 0, false, 1,
@@ -284,3 +303,177 @@ INSTANTIATE_TEST_SUITE_P(Surroundings, Hostile, ::testing::ValuesIn(CASES),
 // The game must load its own checked bytes every time (the rival's files
 // carry a palette the check refuses), leave no file behind, even when
 // killed, and fall back to /tmp when TMPDIR cannot be used.
+static uint32_t get32(const std::vector<unsigned char> &b, size_t at)
+{
+    return ((uint32_t)b[at] << 24) | ((uint32_t)b[at + 1] << 16) | ((uint32_t)b[at + 2] << 8) | b[at + 3];
+}
+
+// The build's data.dat with the first palette entry above 63, which the
+// game's check refuses: a file the game must never load.
+static std::vector<unsigned char> data_with_a_bad_palette()
+{
+    std::vector<unsigned char> b = read_bytes(build_dir() + "/data.dat");
+    size_t at = 12;
+    for (int index = 0; at + 12 <= b.size();) {
+        uint32_t kind = get32(b, at);
+        if (kind == (uint32_t)DAT_ID('p', 'r', 'o', 'p')) {
+            at += 12 + get32(b, at + 8);
+            continue;
+        }
+        if (index == DAT_PALETTE) {
+            b[at + 12] = 200;
+            return b;
+        }
+        at += 12 + get32(b, at + 4);
+        index++;
+    }
+    return {};
+}
+
+// Every regular file under folder.
+static void collect_files(const std::string &folder, std::vector<std::string> &files)
+{
+    DIR *d = opendir(folder.c_str());
+    if (!d)
+        return;
+    while (dirent *e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        std::string path = folder + "/" + name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode))
+            collect_files(path, files);
+        else
+            files.push_back(path);
+    }
+    closedir(d);
+}
+
+class Fallback : public program_test {
+protected:
+    pid_t rival = -1;
+
+    // Runs until killed: fills the folder with the rival's data files and
+    // renames them over every name the game makes in it, folders included.
+    void start_rival(const std::string &folder, const std::vector<unsigned char> &decoy)
+    {
+        rival = fork();
+        if (rival != 0)
+            return;
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        std::set<std::string> planted;     // the rival's own folders under the game's names
+        for (long n = 0;; n++) {
+            std::string mine = folder + "/rival-" + std::to_string(n % 64);
+            int fd = open(mine.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                ssize_t ignored = write(fd, decoy.data(), decoy.size());
+                (void)ignored;
+                close(fd);
+            }
+            DIR *d = opendir(folder.c_str());
+            if (!d)
+                continue;
+            while (dirent *e = readdir(d)) {
+                std::string name = e->d_name;
+                if (name == "." || name == ".." || name.rfind("rival-", 0) == 0 || planted.count(name))
+                    continue;
+                std::string theirs = folder + "/" + name;
+                // A folder of the game's: moved aside, and one of the
+                // rival's with the same inner name in its place.
+                if (rename(theirs.c_str(), (folder + "/rival-moved-" + std::to_string(n)).c_str()) == 0) {
+                    mkdir(theirs.c_str(), 0777);
+                    rename(mine.c_str(), (theirs + "/data").c_str());
+                    planted.insert(name);
+                }
+                else {
+                    rename(mine.c_str(), theirs.c_str());
+                }
+            }
+            closedir(d);
+        }
+    }
+
+    void TearDown() override
+    {
+        if (rival > 0) {
+            kill(rival, SIGKILL);
+            waitpid(rival, nullptr, 0);
+        }
+        program_test::TearDown();
+    }
+};
+
+TEST_F(Fallback, RacedTemporaryCopyIsNeverAnotherFile)
+{
+    const int RUNS = 10;
+    std::string folder = make_temp_dir("world-writable");
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);   // writable by all, no sticky bit
+    std::vector<unsigned char> decoy = data_with_a_bad_palette();
+    ASSERT_FALSE(decoy.empty());
+    start_rival(folder, decoy);
+
+    std::string log = make_temp_dir("shim-log") + "/refused";
+    for (int i = 0; i < RUNS + 1; i++) {
+        bool no_tmpfile = i % 2 == 1;
+        bool killed = i == RUNS - 1;
+        bool missing_tmpdir = i == RUNS;    // the last run: TMPDIR does not exist
+        std::string what = "run " + std::to_string(i + 1) + (no_tmpfile ? " (no O_TMPFILE)" : "") +
+                           (killed ? " (killed)" : "") + (missing_tmpdir ? " (TMPDIR missing)" : "");
+        remove_run_files(run);
+        run = program_run();
+        unlink(log.c_str());
+        program_config config;
+        config.environment = { "LD_PRELOAD=" + build_dir() + "/libno_memfd.so",
+                               "NO_MEMFD_LOG=" + log,
+                               "TMPDIR=" + (missing_tmpdir ? folder + "/no-such-folder" : folder) };
+        if (no_tmpfile)
+            config.environment.push_back("NO_MEMFD_NO_TMPFILE=1");
+        start_program(run, &x, config);
+        // The intro comes only after the check of the loaded objects, which
+        // refuses the rival's files: its picture proves the game's own data.
+        ASSERT_TRUE(wait_until([&] { return count_mismatches(take_screenshot(x), intro_page()) == 0; }, 20))
+            << what << ": no intro; " << describe_status(run) << "; " << program_stderr(run);
+        std::vector<unsigned char> log_bytes = read_bytes(log);
+        std::string refused(log_bytes.begin(), log_bytes.end());
+        EXPECT_NE(refused.find("memfd_create refused"), std::string::npos) << what << ": the shim was not used";
+        if (no_tmpfile) {
+            EXPECT_NE(refused.find("O_TMPFILE refused"), std::string::npos) << what;
+        }
+        kill(run.pid, killed ? SIGKILL : SIGTERM);
+        ASSERT_TRUE(wait_program(run, 10)) << what << ": still running";
+        if (!killed) {
+            EXPECT_TRUE(exited_with(run, 128 + SIGTERM)) << what << ": " << describe_status(run);
+        }
+        EXPECT_EQ(game_lines(program_stderr(run)), "") << what;
+        if (HasFailure())
+            return;
+    }
+    kill(rival, SIGKILL);
+    waitpid(rival, nullptr, 0);
+    rival = -1;
+
+    // Nothing of the game's is left in the folder: every file there, in
+    // whatever folder, is one of the rival's.
+    std::vector<std::string> files;
+    collect_files(folder, files);
+    for (const std::string &path : files) {
+        struct stat info;
+        ASSERT_EQ(lstat(path.c_str(), &info), 0);
+        if (geteuid() == 0) {
+            EXPECT_EQ(info.st_uid, 65534u) << "a file of the game's was left: " << path;
+        }
+        else {
+            // The rival's own, perhaps cut short where it was killed.
+            std::vector<unsigned char> bytes = read_bytes(path);
+            EXPECT_TRUE(bytes.size() <= decoy.size() && std::equal(bytes.begin(), bytes.end(), decoy.begin()))
+                << "a file of the game's was left: " << path;
+        }
+    }
+    printf("%d runs raced, %zu files of the rival's in the folder at the end\n", RUNS + 1, files.size());
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
