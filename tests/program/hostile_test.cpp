@@ -2,9 +2,9 @@
 // moments on, a configuration file that hangs the library's reader, a
 // display that accepts and never answers, a pipe as the display's
 // authority file, closed standard streams, small stack and file-size
-// limits, a reordered data file, and the fallback copy of the data raced
-// by another user. Every case ends in a bounded time with its status and
-// its one line.
+// limits, a patch set that is a pipe, a reordered data file, and the
+// fallback copy of the data raced by another user. Every case ends in a
+// bounded time with its status and its one line.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -133,6 +133,12 @@ static void authority_fifo(hostile_setup &s)
     s.config.environment.push_back("XAUTHORITY=" + s.dir + "/Xauthority");
 }
 
+static void patch_set_fifo(hostile_setup &s)
+{
+    ASSERT_EQ(mkfifo((s.dir + "/patches.dat").c_str(), 0600), 0);
+    s.config.sound_lines = "digi_card = 0\npatches = " + s.dir + "/patches.dat\n";
+}
+
 static void sorted_data(hostile_setup &s)
 {
     write_bytes(s.dir + "/data.dat", read_bytes(build_dir() + "/data.dat"));
@@ -203,6 +209,7 @@ static const hostile_case CASES[] = {
       0, 0, false, 1,
       "zentova: cannot load the game data file data.dat: cannot make a private copy of the data for loading: "
       "File too large (the file-size limit, ulimit -f, is below the ", "", 10 },
+    { "patch_set_is_a_fifo", patch_set_fifo, 0, 0, true, 1, "zentova: the music patch set ", FAREWELL_HEAD, 10 },
     { "objects_sorted_by_name", sorted_data, 0, 0, false, 1,
       "zentova: the game data file data.dat does not hold what the game needs: object 8 is a \"FONT\" object, "
       "the game needs \"BMP \": the objects are not in the game's order", "", 10 },
