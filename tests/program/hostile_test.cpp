@@ -231,6 +231,23 @@ static std::string game_lines(const std::string &err)
     return kept;
 }
 
+// True once the program's first lines have run: its main thread blocks
+// the ending signals (SigBlk in /proc/PID/status).
+static bool ending_signals_blocked(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigBlk:", 0) == 0) {
+            unsigned long long mask = strtoull(line.c_str() + 7, nullptr, 16);
+            for (int s : { SIGTERM, SIGINT, SIGHUP, SIGQUIT })
+                if (!(mask & (1ULL << (s - 1))))
+                    return false;
+            return true;
+        }
+    return false;
+}
+
 // Cases are named by their names in messages.
 static void PrintTo(const hostile_case &c, std::ostream *os)
 {
@@ -258,6 +275,11 @@ TEST_P(Hostile, EndsInTimeWithItsStatusAndLine)
                 << "no intro picture; " << program_stderr(run);
         }
         else {
+            // Until the system has loaded the program's libraries no code
+            // of it runs, and a signal ends it the system's way; the moment
+            // counts from the start, but not before main has begun.
+            ASSERT_TRUE(wait_until([&] { return ending_signals_blocked(run.pid); }, 10, 2))
+                << "main never began; " << describe_status(run);
             double at = started + c.signal_at;
             while (now_seconds() < at && !wait_program(run, at - now_seconds()))
                 ;
