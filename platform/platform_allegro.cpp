@@ -74,8 +74,9 @@ static int end_request()
     return END_NONE;
 }
 
-// Sleeps once until the monotonic time deadline (ns); a signal cuts the
-// sleep short and is reported at once.
+// Sleeps once until the monotonic time deadline (ns). The ending signals
+// go to the platform's watch thread, not this one: a sleep is never longer
+// than a frame period or a fade step, and its caller asks after it.
 static int sleep_until(int64_t deadline)
 {
     timespec ts;
