@@ -19,13 +19,18 @@ enum {
     END_CLOSE = -1
 };
 
-// Blocks the signals that end the game (SIGTERM, SIGINT, SIGHUP, SIGQUIT)
-// so that the library's threads, started next, inherit the block. Call
-// before the library is started.
-void platform_hold_signals();
+// Starts the watch on the signals that end the game (SIGTERM, SIGINT,
+// SIGHUP, SIGQUIT): they stay blocked in every other thread, the library's
+// threads started later included, and one thread of the platform's own
+// takes them. Until platform_catch_signals a signal ends the process at
+// once with 128 + its number, and a display that does not answer within
+// 10 s ends it with one line and status 1. Call first thing in main;
+// returns 0, or the error number when the watch could not be started.
+int platform_hold_signals();
 
-// Catches those signals (after the library installed its own handlers) and
-// lets them reach this thread again: the next wait then reports it.
+// The screen is set: from now on an ending signal is noted and the next
+// wait reports it (the process ends on its own should that not come
+// within a moment).
 void platform_catch_signals();
 
 // Keeps the game's window from showing the library's first, unfinished

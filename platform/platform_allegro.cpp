@@ -33,17 +33,14 @@
 #include "common/globals.h"
 #include "platform/fade_clock.h"
 #include "platform/frame_clock.h"
+#include "platform/platform_signals.h"
 
 static const int64_t NSEC = FRAME_CLOCK_NSEC;
 static const int FRAME_HZ = 60;      // the refresh of a 640 x 480 display
 static const int FADE_HZ = 70;       // the step clock of the library's fades
 static const int64_t FRAME_PERIOD = NSEC / FRAME_HZ;
 
-// The signals that end the program in order, like the close button.
-static const int ENDING_SIGNALS[] = { SIGTERM, SIGINT, SIGHUP, SIGQUIT };
-
 static volatile sig_atomic_t close_requested = 0;
-static volatile sig_atomic_t ending_signal = 0;
 
 static int64_t frame_clock_start;    // time of frame 0
 static int64_t frames_since_start;   // the next frame is due at start + n / 60 s
@@ -72,15 +69,16 @@ static void deliver_picture()
 // never in the middle of drawing.
 static int end_request()
 {
-    if (ending_signal)
-        return ending_signal;
+    if (int signal_number = platform_signal_noted())
+        return signal_number;
     if (close_requested)
         return END_CLOSE;
     return END_NONE;
 }
 
-// Sleeps once until the monotonic time deadline (ns); a signal cuts the
-// sleep short and is reported at once.
+// Sleeps once until the monotonic time deadline (ns). The ending signals
+// go to the platform's watch thread, not this one: a sleep is never longer
+// than a frame period or a fade step, and its caller asks after it.
 static int sleep_until(int64_t deadline)
 {
     timespec ts;
@@ -107,12 +105,6 @@ static void on_focus_out()
     focus_was_lost = 1;
 }
 
-// Runs on whichever thread got the signal: only note it.
-static void on_ending_signal(int signal_number)
-{
-    ending_signal = signal_number;
-}
-
 #ifdef PLATFORM_X11
 // Called by Xlib on whichever thread found the display gone; it must not
 // return. The library cannot be released without its display, so this says
@@ -125,35 +117,6 @@ static int on_display_lost(Display *)
     _exit(1);
 }
 #endif
-
-// Blocks the ending signals in this thread, so that the threads the library
-// starts inherit the block and the signals reach the game's own thread.
-void platform_hold_signals()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : ENDING_SIGNALS)
-        sigaddset(&set, s);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
-// Takes the ending signals over from the library's own handlers and lets
-// them in again. A write to a display that went away then fails instead of
-// killing the process, and the lost display is reported.
-void platform_catch_signals()
-{
-    struct sigaction action = {};
-    action.sa_handler = on_ending_signal;
-    sigemptyset(&action.sa_mask);
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : ENDING_SIGNALS) {
-        sigaction(s, &action, nullptr);
-        sigaddset(&set, s);
-    }
-    signal(SIGPIPE, SIG_IGN);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-}
 
 // The library's mode set shows its first picture through a colour table it
 // has not filled yet: one random colour over the whole screen for about

@@ -88,7 +88,7 @@ static int note_wait(int kind, int amount)
     return null_end_request;
 }
 
-void platform_hold_signals() {}
+int platform_hold_signals() { return 0; }
 void platform_catch_signals() {}
 void platform_prepare_window() {}
 void platform_init_window(const char *) {}

@@ -23,6 +23,7 @@
 
 static const long MAX_DATAFILE_BYTES = 256L * 1024 * 1024;
 static const int MAX_NESTING = 8;
+static const size_t READ_BLOCK_BYTES = 65536;
 static const int64_t MAX_FONT_GLYPHS = 0x110000;
 // The library keeps a glyph's width and height in 16-bit signed numbers.
 static const int MAX_GLYPH_SIZE = 32767;
@@ -308,10 +309,10 @@ static bool check_midi_contents(datafile_reader &r, std::string &why, const std:
             return fail(why, where, "MIDI track " + std::to_string(track) + " has a negative length");
         if (!need(r, length, why, where, "MIDI track"))
             return false;
-        datafile_reader events = { r.bytes, r.pos, r.pos + length };
+        datafile_reader events = { r.bytes, r.pos, r.pos + (long)length };
         if (length > 0 && !check_midi_track(events, why, where + " track " + std::to_string(track)))
             return false;
-        r.pos += length;
+        r.pos += (long)length;
     }
     if (bytes_left(r) != 0)
         return fail(why, where, "MIDI data is followed by " + std::to_string(bytes_left(r)) + " stray bytes");
@@ -332,9 +333,11 @@ static bool check_object(datafile_reader &r, uint32_t kind, int depth, std::stri
     }
     if (!need(r, 8, why, where, "object header"))
         return false;
-    int32_t file_size = (int32_t)read_u32(r);
-    int32_t data_size = (int32_t)read_u32(r);
-    if (data_size < 0)
+    // Sizes are unsigned here: a negative unpacked size marks a compressed
+    // object, but 0x80000000 has no positive counterpart and is a size.
+    uint32_t file_size = read_u32(r);
+    uint32_t data_size = read_u32(r);
+    if ((int32_t)data_size < 0 && data_size != 0x80000000u)
         return fail(why, where, kind_name(kind) + " object is compressed; the game reads only uncompressed data");
     if (file_size != data_size)
         return fail(why, where, kind_name(kind) + " object's two sizes disagree (" +
@@ -342,8 +345,8 @@ static bool check_object(datafile_reader &r, uint32_t kind, int depth, std::stri
     if (!need(r, file_size, why, where, (kind_name(kind) + " object").c_str()))
         return false;
 
-    datafile_reader chunk = { r.bytes, r.pos, r.pos + file_size };
-    r.pos += file_size;
+    datafile_reader chunk = { r.bytes, r.pos, r.pos + (long)file_size };
+    r.pos += (long)file_size;
 
     switch (kind) {
     case DAT_FILE: {
@@ -448,10 +451,11 @@ bool check_datafile_bytes(const unsigned char *bytes, long size, std::string &wh
 // or when it is far too large.
 static bool read_all(int fd, std::vector<unsigned char> &bytes, std::string &why)
 {
-    unsigned char block[65536];
+    // On the heap: the game must start under a small stack limit too.
+    std::vector<unsigned char> block(READ_BLOCK_BYTES);
     bytes.clear();
     for (;;) {
-        ssize_t got = read(fd, block, sizeof block);
+        ssize_t got = read(fd, block.data(), block.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -460,7 +464,7 @@ static bool read_all(int fd, std::vector<unsigned char> &bytes, std::string &why
         }
         if (got == 0)
             return true;
-        bytes.insert(bytes.end(), block, block + got);
+        bytes.insert(bytes.end(), block.begin(), block.begin() + got);
         if ((long)bytes.size() > MAX_DATAFILE_BYTES) {
             why = "the file is far too large to be the game's data";
             return false;
@@ -496,70 +500,149 @@ static bool read_regular_file(const char *path, std::vector<unsigned char> &byte
     return ok;
 }
 
-// A copy of some bytes that the library can open by name.
+// A copy of some bytes that the library can open by name: a file without
+// a name of its own, reached through /proc/self/fd, so that nobody can
+// put another file in its place and no copy outlives the process.
 struct memory_file {
     int fd;
     std::string path;
-    bool temporary;         // a temporary file to remove on closing
 };
 
-// Closes the copy, and removes it when it is a temporary file.
 static void close_memory_file(memory_file &file)
 {
     if (file.fd >= 0)
         close(file.fd);
-    if (file.temporary)
-        unlink(file.path.c_str());
     file.fd = -1;
-    file.temporary = false;
 }
 
-// Gives bytes a name the library can open: a sealed memory file reached
-// through /proc/self/fd, so nobody can change it between the check and the
-// load; where the system lacks that, a private temporary file.
-static bool open_memory_file(const unsigned char *bytes, long size, memory_file &file, std::string &why)
+// The folder for a temporary file: TMPDIR when it is a folder the game may
+// write in, /tmp otherwise.
+static std::vector<std::string> temporary_folders()
 {
-    file.fd = -1;
-    file.temporary = false;
-#ifdef MFD_ALLOW_SEALING
-    file.fd = memfd_create("zentova-data", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (file.fd >= 0) {
-        file.path = "/proc/self/fd/" + std::to_string(file.fd);
-        if (access(file.path.c_str(), R_OK) != 0) {
-            close(file.fd);
-            file.fd = -1;
-        }
-    }
+    std::vector<std::string> folders;
+    const char *dir = getenv("TMPDIR");
+    if (dir && dir[0] && access(dir, W_OK | X_OK) == 0)
+        folders.push_back(dir);
+    folders.push_back("/tmp");
+    return folders;
+}
+
+// A file in folder that has no name: O_TMPFILE where the file system has
+// it; otherwise a file made in a folder only this user can enter, its name
+// removed through that folder's descriptor (so wherever another user moves
+// the folder) before a byte is written. -1 with errno set when neither
+// works.
+static int open_unnamed_file(const std::string &folder)
+{
+    int fd;
+#ifdef O_TMPFILE
+    fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
 #endif
-    if (file.fd < 0) {
-        const char *dir = getenv("TMPDIR");
-        std::string name = std::string(dir && dir[0] ? dir : "/tmp") + "/zentova-data-XXXXXX";
-        std::vector<char> buffer(name.begin(), name.end());
-        buffer.push_back(0);
-        file.fd = mkstemp(buffer.data());
-        if (file.fd < 0) {
-            why = std::string("cannot make a private copy of the data for loading: ") + strerror(errno);
-            return false;
-        }
-        file.path = buffer.data();
-        file.temporary = true;
+    std::string pattern = folder + "/zentova-XXXXXX";
+    std::vector<char> private_folder(pattern.begin(), pattern.end());
+    private_folder.push_back(0);
+    if (!mkdtemp(private_folder.data()))
+        return -1;
+    int dir = open(private_folder.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info;
+    fd = -1;
+    // In a folder others may write in, the new folder can be swapped for
+    // theirs before it is opened: only one of this user's, closed to all
+    // others, is used.
+    if (dir >= 0 && fstat(dir, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 077) == 0) {
+        fd = openat(dir, "data", O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            unlinkat(dir, "data", 0);
     }
+    else {
+        errno = EEXIST;
+    }
+    int saved = errno;
+    if (dir >= 0)
+        close(dir);
+    rmdir(private_folder.data());
+    errno = saved;
+    return fd;
+}
+
+// Writes all the bytes; false with errno set on a write error (a full
+// memory or disk, the file-size limit).
+static bool write_all(int fd, const unsigned char *bytes, long size)
+{
     for (long done = 0; done < size;) {
-        ssize_t put = write(file.fd, bytes + done, (size_t)(size - done));
+        ssize_t put = write(fd, bytes + done, (size_t)(size - done));
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
-            why = std::string("cannot make a private copy of the data for loading: ") + strerror(errno);
-            close_memory_file(file);
+            if (put == 0)
+                errno = ENOSPC;
             return false;
         }
         done += put;
     }
-#ifdef F_ADD_SEALS
-    if (!file.temporary)
-        fcntl(file.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
-#endif
     return true;
+}
+
+// The reason a copy could not be written, with what to do for the usual
+// ones.
+static std::string copy_failure(int error, long size)
+{
+    std::string text = "cannot make a private copy of the data for loading: " + std::string(strerror(error));
+    if (error == EFBIG)
+        text += " (the file-size limit, ulimit -f, is below the " + std::to_string(size) + " bytes of the data)";
+    else if (error == ENOSPC || error == ENOMEM)
+        text += " (" + std::to_string(size) + " bytes are needed)";
+    return text;
+}
+
+// Gives bytes a name the library can open: a sealed memory file; where the
+// system lacks that, an unnamed temporary file. Both are reached through
+// /proc/self/fd, so nobody can change them between the check and the load.
+static bool open_memory_file(const unsigned char *bytes, long size, memory_file &file, std::string &why)
+{
+    std::vector<std::string> folders = temporary_folders();
+    int error = ENOSYS;
+    // Source 0 is the memory file, then the temporary folders in order; a
+    // full or unusable one passes on to the next.
+    for (size_t source = 0; source <= folders.size(); source++) {
+        bool sealable = source == 0;
+        file.fd = -1;
+        if (source == 0) {
+#ifdef MFD_ALLOW_SEALING
+            file.fd = memfd_create("zentova-data", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+#endif
+        }
+        else {
+            file.fd = open_unnamed_file(folders[source - 1]);
+        }
+        if (file.fd < 0) {
+            if (source > 0)
+                error = errno;
+            continue;
+        }
+        file.path = "/proc/self/fd/" + std::to_string(file.fd);
+        if (access(file.path.c_str(), R_OK) != 0) {
+            close_memory_file(file);
+            why = "cannot make a private copy of the data for loading: /proc/self/fd cannot be reached "
+                  "(is /proc mounted?)";
+            return false;
+        }
+        if (!write_all(file.fd, bytes, size)) {
+            error = errno;
+            close_memory_file(file);
+            continue;
+        }
+#ifdef F_ADD_SEALS
+        if (sealable)
+            fcntl(file.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+#endif
+        (void)sealable;
+        return true;
+    }
+    why = copy_failure(error, size);
+    return false;
 }
 
 // Turns a packed file (the library's compressed form) into the unpacked
@@ -576,17 +659,17 @@ static bool unpack_datafile(std::vector<unsigned char> &bytes, std::string &why)
         return false;
     }
     std::vector<unsigned char> image = { 's', 'l', 'h', '.' };
-    unsigned char block[65536];
+    std::vector<unsigned char> block(READ_BLOCK_BYTES);
     bool too_large = false;
     for (;;) {
-        long got = pack_fread(block, sizeof block, f);
+        long got = pack_fread(block.data(), (long)block.size(), f);
         if (got > 0)
-            image.insert(image.end(), block, block + got);
+            image.insert(image.end(), block.begin(), block.begin() + got);
         if ((long)image.size() > MAX_DATAFILE_BYTES) {
             too_large = true;
             break;
         }
-        if (got < (long)sizeof block)
+        if (got < (long)block.size())
             break;
     }
     bool read_error = pack_ferror(f) != 0;
@@ -694,6 +777,27 @@ static bool midi_takes_time(const MIDI *midi)
     return false;
 }
 
+// The NAME property of an object, or "".
+static std::string object_name(const DATAFILE &object)
+{
+    const char *name = get_datafile_property((DATAFILE *)&object, DAT_NAME);
+    return name ? name : "";
+}
+
+// True when the object at index is not the game's but the game's object
+// of that name sits elsewhere in the file: the objects were reordered (the
+// library's dat tool sorts them by name unless told not to).
+static bool moved_elsewhere(const DATAFILE *data, int count, int index)
+{
+    std::string wanted = DATA_OBJECTS[index].name;
+    if (object_name(data[index]) == wanted)
+        return false;
+    for (int other = 0; other < count; other++)
+        if (other != index && object_name(data[other]) == wanted)
+            return true;
+    return false;
+}
+
 bool check_game_data(const DATAFILE *data, std::string &why)
 {
     int count = 0;
@@ -711,6 +815,11 @@ bool check_game_data(const DATAFILE *data, std::string &why)
         std::string where = "object " + std::to_string(index);
         if (object.type != kind || !object.dat) {
             why = where + " is a " + kind_name(object.type) + " object, the game needs " + kind_name(kind);
+            if (moved_elsewhere(data, count, index))
+                why += ": the objects are not in the game's order (" + where + " should be " +
+                       DATA_OBJECTS[index].name + ", the file has " + object_name(object) +
+                       " there); the dat tool sorts objects by name unless given -n0, so repack "
+                       "the original file keeping its order: dat -c2 -n0 data.dat";
             return false;
         }
         if (kind == OBJECT_BITMAP && !check_picture(object, index, why))

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "screens/screens.h"
 #include "shell/command_line.h"
+#include "shell/config_check.h"
 #include "shell/sound_setup.h"
 #include "shell/startup.h"
 
@@ -13,6 +14,7 @@
 // --version are answered first, with no display.
 int main(int argc, char **argv)
 {
+    open_standard_streams();
     command_line_answer answer = read_command_line(argc, argv);
     if (answer != RUN_THE_GAME)
         return print_answer(answer);
@@ -21,10 +23,11 @@ int main(int argc, char **argv)
     screen_h = 480;
     color_depth = 8;
 
-    platform_hold_signals();
+    watch_signals();
+    check_library_configuration();
     start_library();
-    platform_catch_signals();
     open_game_screen();
+    platform_catch_signals();
     platform_quiet_sound_library();
     install_game_sound();
     load_game_data();

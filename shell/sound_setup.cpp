@@ -17,6 +17,11 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
 #include "shell/datafile_check.h"
 
 // Prints the sound error text with the library's error text and ends the
@@ -90,6 +95,52 @@ static void check_patch_set()
         sound_failure(allegro_error);
 }
 
+// The first place, in the library's search order, where something named
+// like a patch set exists, and whether it is a regular file. The library
+// opens what it finds there to look inside, and a pipe or a device would
+// hold it for ever; so only a regular file may be left to it.
+static bool patch_set_is_unusable(std::string &found)
+{
+    std::vector<std::string> bases;
+    const char *named = get_config_string("sound", "patches", nullptr);
+    if (named && named[0]) {
+        struct stat info;
+        if (stat(named, &info) == 0 && !S_ISDIR(info.st_mode)) {
+            found = named;
+            return !S_ISREG(info.st_mode);
+        }
+        bases.push_back(named);
+    }
+    char exe[4096];
+    ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length > 0) {
+        exe[length] = 0;
+        std::string folder = exe;
+        bases.push_back(folder.substr(0, folder.rfind('/') + 1));
+    }
+    for (const char *variable : { "ALLEGRO", "ULTRADIR" })
+        if (const char *value = getenv(variable))
+            bases.push_back(value);
+    if (const char *home = getenv("HOME"))
+        bases.push_back(home);
+    bases.push_back("/etc");
+    bases.push_back("/usr/share/allegro");
+    bases.push_back("/usr/local/share/allegro");
+    for (std::string base : bases) {
+        if (!base.empty() && base.back() != '/')
+            base += '/';
+        for (const char *name : { "patches.dat", "default.cfg", "midi/patches.dat", "midi/default.cfg" }) {
+            struct stat info;
+            std::string path = base + name;
+            if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+                continue;
+            found = path;
+            return !S_ISREG(info.st_mode);
+        }
+    }
+    return false;
+}
+
 // Installs digital sound and MIDI. When that fails, installs digital
 // sound alone to tell the cases apart: if that succeeds with no digital
 // output and the music was to come from the synthesiser, the machine simply
@@ -98,6 +149,13 @@ static void check_patch_set()
 // device the game asked for) is shown.
 void install_game_sound()
 {
+    std::string found;
+    if (music_wants_synthesiser() && patch_set_is_unusable(found)) {
+        warn_no_music("the music patch set " + found + " is not a regular file (a pipe or a device)");
+        if (install_sound(DIGI_AUTODETECT, MIDI_NONE, "") != 0)
+            sound_failure(allegro_error);
+        return;
+    }
     if (install_sound(DIGI_AUTODETECT, MIDI_AUTODETECT, "") == 0) {
         check_patch_set();
         return;

@@ -5,10 +5,16 @@
 #include "shell/startup.h"
 
 #include <allegro.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/globals.h"
 #include "platform/platform.h"
@@ -24,16 +30,76 @@ void fail_startup(const char *text)
     exit(1);
 }
 
+void open_standard_streams()
+{
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number is this one, the lower ones being open.
+        int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened != fd) {
+            if (opened >= 0)
+                close(opened);
+            _exit(1);      // no stream is safe to say it on
+        }
+    }
+}
+
+void watch_signals()
+{
+    int error = platform_hold_signals();
+    if (error == 0)
+        return;
+    std::string text = std::string("cannot start the thread that watches for Ctrl-C: ") + strerror(error);
+    if (error == EAGAIN)
+        text += " (the limit on processes and threads, ulimit -u, is reached)";
+    fprintf(stderr, "zentova: %s\n", text.c_str());
+    exit(1);
+}
+
+// Xlib reads the display's authority file before it talks to the server;
+// a pipe or a device there would hold it for ever, so anything but a
+// regular file is refused before the library opens it.
+static void check_display_authority()
+{
+    const char *named = getenv("XAUTHORITY");
+    std::string path;
+    if (named && named[0])
+        path = named;
+    else if (const char *home = getenv("HOME"))
+        path = std::string(home) + "/.Xauthority";
+    struct stat info;
+    if (path.empty() || stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return;
+    std::string text = "the display's authority file " + path +
+                       (named && named[0] ? " (XAUTHORITY)" : "") +
+                       " is not a regular file (a pipe, a device or a folder); the display cannot be reached";
+    fprintf(stderr, "zentova: %s\n", text.c_str());
+    exit(1);
+}
+
+// Why the library could not start: no DISPLAY, a system driver the
+// configuration names, or a display that refused the connection.
+static std::string library_start_failure()
+{
+    std::string reason = allegro_error[0] ? std::string(": ") + allegro_error : "";
+    const char *system = get_config_string("system", "system", nullptr);
+    if (system && system[0])
+        return std::string("the library could not start the system driver \"") + system +
+               "\" that its configuration names ([system] system = " + system + ")" + reason;
+    const char *display = getenv("DISPLAY");
+    if (!display || !display[0])
+        return "no display: DISPLAY is not set; the game needs a graphical desktop (an X display)";
+    return std::string("the display ") + display + " could not be opened" +
+           (reason.empty() ? " (no X server answers there, or it refused the connection)" : reason);
+}
+
 void start_library()
 {
+    check_display_authority();
     if (allegro_init() != 0) {
-        // Under X11 the library's start fails only when no display answers;
-        // nothing else may be called after it.
-        std::string text = "no display could be opened; the game needs a graphical desktop "
-                           "(an X display, see DISPLAY)";
-        if (allegro_error[0])
-            text += std::string(": ") + allegro_error;
-        fprintf(stderr, "zentova: %s\n", text.c_str());
+        // Nothing else of the library may be called after this failure.
+        fprintf(stderr, "zentova: %s\n", library_start_failure().c_str());
         exit(1);
     }
     install_keyboard();

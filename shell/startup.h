@@ -5,6 +5,15 @@
 // with status 1. For start-up failures, before the front end runs.
 [[noreturn]] void fail_startup(const char *text);
 
+// Opens on /dev/null any of descriptors 0, 1 and 2 that is closed, so
+// that no message can go into a file or connection opened later. First.
+void open_standard_streams();
+
+// Starts the watch on the ending signals and on the display (see
+// platform_hold_signals); a watch that cannot start ends the program with
+// one line. Before anything of the library.
+void watch_signals();
+
 // Starts the library, the keyboard and the timer; no display ends the
 // program with a message.
 void start_library();

@@ -329,6 +329,8 @@ TEST_F(DatafileCheck, DamagedStructureIsRefusedWithItsReason)
         { "sizes disagree", [&](bytes &b) { set32(b, ball + 8, 99); }, "disagree" },
         { "compressed object", [&](bytes &b) { set32(b, ball + 8, (uint32_t)-406); }, "compressed" },
         { "object larger than the file", [&](bytes &b) { set32(b, ball + 4, 0x7fffff00); set32(b, ball + 8, 0x7fffff00); }, "cut short" },
+        { "both sizes 0x80000000", [&](bytes &b) { set32(b, ball + 4, 0x80000000u); set32(b, ball + 8, 0x80000000u); }, "needs 2147483648 bytes" },
+        { "unpacked size 0x80000000", [&](bytes &b) { set32(b, ball + 8, 0x80000000u); }, "disagree (406 and 2147483648)" },
         { "end marker as a kind", [&](bytes &b) { set32(b, ball, (uint32_t)DAT_END); }, "end-of-list" },
         { "bitmap wider than its pixels", [&](bytes &b) { b[ball + 12 + 3] = 21; }, "pixel bytes" },
         { "bitmap of depth 12", [&](bytes &b) { b[ball + 12 + 1] = 12; }, "depth" },
