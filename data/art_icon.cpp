@@ -83,7 +83,7 @@ static void draw_icon(BITMAP *bmp)
         draw_shaded_sphere(bmp, ball[0] * n, ball[1] * n, ICON_BALL_R * n, (int)ball[2], 0);
 }
 
-static std::vector<uint8_t> make_icon_rgba(int size)
+std::vector<uint8_t> make_icon_rgba(int size)
 {
     PALETTE pal;
     make_palette(pal);

@@ -12,3 +12,9 @@ bool frame_clock_should_restart(int64_t now_ns, int64_t deadline_ns, int hz)
 {
     return now_ns - deadline_ns > FRAME_CLOCK_MAX_LATE_PERIODS * FRAME_CLOCK_NSEC / hz;
 }
+
+// Further behind than catching up is worth: restart.
+bool frame_clock_lost(int64_t now_ns, int64_t deadline_ns, int hz)
+{
+    return now_ns - deadline_ns > FRAME_CLOCK_MAX_CATCH_UP_PERIODS * FRAME_CLOCK_NSEC / hz;
+}

@@ -33,14 +33,30 @@ int platform_hold_signals();
 // within a moment).
 void platform_catch_signals();
 
-// Keeps the game's window from showing the library's first, unfinished
-// picture while the graphics mode is set. Call just before set_gfx_mode.
+// Gives the game's window its name, class and icon. Call before the
+// graphics mode is set.
 void platform_prepare_window();
 
+// Sets the graphics mode for a w x h picture, as set_gfx_mode does (0, or
+// -1 with allegro_error): full screen at the desktop's own size with the
+// picture scaled by the largest whole number that fits and centred on
+// black, or a window at the largest whole scale that fits with room for
+// its frame when the configuration asks for a window (gfx_card = XWIN).
+// F11 and Alt+Enter switch between the two in every wait below.
+int platform_set_graphics_mode(int w, int h);
+
 // Shows the window black, opens its close button, sets its title and
-// reports a lost display (one line, status 1). Call after the graphics
-// mode is set.
+// reports a lost display (one line, status 1). From then on `screen` is
+// the game's w x h picture, which every wait presents. Call after the
+// graphics mode is set.
 void platform_init_window(const char *title);
+
+// For the benchmarks' anchors: copies the rectangles { x, y, w, h } of a
+// picture-sized bitmap straight onto the display, scaled as the waits
+// present the picture, without comparing or waiting; with flush, all of
+// them under one hold of the display, sent at once. And the scale.
+void platform_show_now(BITMAP *from, const int (*rects)[4], int count, bool flush);
+int platform_display_scale();
 
 // Restarts the frame clock, so that the next frame is one period from now.
 void platform_start_frames();

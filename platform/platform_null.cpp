@@ -91,6 +91,15 @@ static int note_wait(int kind, int amount)
 int platform_hold_signals() { return 0; }
 void platform_catch_signals() {}
 void platform_prepare_window() {}
+void platform_show_now(BITMAP *, const int (*)[4], int, bool) {}
+int platform_display_scale()
+{
+    return 1;
+}
+int platform_set_graphics_mode(int w, int h)
+{
+    return set_gfx_mode(GFX_AUTODETECT, w, h, 0, 0);
+}
 void platform_init_window(const char *) {}
 void platform_start_frames()
 {

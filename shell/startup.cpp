@@ -110,7 +110,7 @@ void open_game_screen()
 {
     set_color_depth(color_depth);
     platform_prepare_window();
-    if (set_gfx_mode(GFX_AUTODETECT, screen_w, screen_h, 0, 0) != 0) {
+    if (platform_set_graphics_mode(screen_w, screen_h) != 0) {
         std::string text = "cannot set the " + std::to_string(screen_w) + "x" +
                            std::to_string(screen_h) + " 256-colour graphics mode: " +
                            (allegro_error[0] ? allegro_error : "no reason given");

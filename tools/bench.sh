@@ -9,9 +9,18 @@
 #   sh tools/bench.sh [BUILD_DIR]
 #   BENCH_SECONDS  seconds of each frame loop (default 60; 5 for a smoke run)
 #   BENCH_REPEATS  repeats (default 3)
-#   BENCH_LOOPS    loops to run (default "game vsync sleeper flush idle";
-#                  "flush" is the sleeper sending each frame to the server at
-#                  once: what delivery on time looks like from the server)
+#   BENCH_LOOPS    loops to run (default "game vsync sleeper flush platform
+#                  idle"; "flush" is the sleeper sending each frame to the
+#                  server at once: what delivery on time looks like from the
+#                  server; "platform" is the same rectangles presented by the
+#                  platform's frame wait, where split frames are counted)
+#   BENCH_LOAD     1: the game loop again on two cores, each with two busy
+#                  loops beside it ("game_loaded"): its fps is the game's
+#                  time, which should stay 60.000 while the picture skips
+#   BENCH_SCALES   "2 4" (default): the game, platform and flush loops again
+#                  on private 1920x1080 and 3840x2160 Xvfb servers, where full
+#                  screen shows the picture at 2x and 4x ("game_2x" ... rows);
+#                  "" for none
 # At the defaults it takes about 14 minutes; BENCH_SECONDS=40 about 10.
 #
 # Runs on $DISPLAY when set (the display server's CPU is then not known),
@@ -21,7 +30,8 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:-$ROOT/build}" && pwd)
 SECS=${BENCH_SECONDS:-60}
 REPEATS=${BENCH_REPEATS:-3}
-LOOPS=${BENCH_LOOPS:-"game vsync sleeper flush idle"}
+LOOPS=${BENCH_LOOPS:-"game vsync sleeper flush platform idle"}
+SCALES=${BENCH_SCALES-"2 4"}
 IDLE_SECS=$(awk -v s="$SECS" 'BEGIN { print (s < 20 ? s : 20) }')
 MENU_SECS=$(awk -v s="$SECS" 'BEGIN { print (s < 10 ? s : 10) }')
 RESULTS="$BUILD/bench-results.txt"
@@ -40,6 +50,24 @@ if [ -z "$DISPLAY" ]; then
 fi
 watch_args=""
 [ -n "$xvfb" ] && watch_args="--xserver-pid $xvfb"
+main_display=$DISPLAY main_watch_args=$watch_args
+
+# A private Xvfb of the size where full screen shows the picture at that
+# scale, for the scaled rows: "DISPLAY PID" in scaled_N.
+scaled_servers=""
+for s in $SCALES; do
+    case $s in 2) size=1920x1080 ;; 3) size=2560x1440 ;; 4) size=3840x2160 ;; *) continue ;; esac
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 ${size}x24 -br -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    pid=$!
+    read -r number <"$fifo"
+    rm -f "$fifo"
+    eval "scaled_$s=\":$number $pid\""
+    scaled_servers="$scaled_servers $pid"
+    echo "   scale ${s}x on a private Xvfb ${size}x24 :$number (pid $pid)"
+done
+trap 'kill $xvfb $scaled_servers 2>/dev/null' EXIT
 
 echo "== bench $(date -u '+%Y-%m-%d %H:%M:%S UTC') on $(hostname), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "   source $(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null)$(git -C "$ROOT" diff --quiet HEAD 2>/dev/null || echo '+changes'),"\
@@ -60,7 +88,7 @@ run() {
     echo "$out" | awk -v l="$label" -v r="$repeat" '
         $1 == "fig" { f[$2] = $3 }
         END { printf "   run %s %-8s", r, l
-              n = split("fps interval_p99_ms delivery_p50_ms delivery_p99_ms gaps_10ms gaps_16.7ms gaps_20ms cpu_pct exec_to_first_picture_ms flashes_before_first_picture fade_in_s", k, " ")
+              n = split("fps interval_p99_ms delivery_p50_ms delivery_p99_ms gaps_10ms gaps_16.7ms gaps_20ms frames_split cpu_pct exec_to_first_picture_ms flashes_before_first_picture fade_in_s", k, " ")
               for (i = 1; i <= n; i++) if (k[i] in f) printf " %s %s", k[i], f[k[i]]
               printf "\n" }'
 }
@@ -72,6 +100,26 @@ while [ "$r" -le "$REPEATS" ]; do
         [ "$loop" = idle ] && s=$IDLE_SECS
         run "$loop" "$r" ./bench_pacing "$loop" "$s"
     done
+    for s in $SCALES; do
+        eval "server=\$scaled_$s"
+        [ -n "$server" ] || continue
+        export DISPLAY=${server% *}
+        watch_args="--xserver-pid ${server#* }"
+        for loop in game platform flush; do
+            run "${loop}_${s}x" "$r" ./bench_pacing "$loop" "$SECS"
+        done
+        export DISPLAY=$main_display
+        watch_args=$main_watch_args
+    done
+    if [ "${BENCH_LOAD:-0}" = 1 ]; then
+        busy=""
+        for i in 1 2 3 4; do
+            taskset -c 0,1 sh -c 'while :; do :; done' &
+            busy="$busy $!"
+        done
+        run game_loaded "$r" taskset -c 0,1 ./bench_pacing game "$SECS"
+        kill $busy
+    fi
     run menu "$r" ./bench_pacing menu "$MENU_SECS"
     run fade "$r" ./bench_pacing fade
     run startup "$r" --first-picture ./zentova

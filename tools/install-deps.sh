@@ -9,7 +9,7 @@
 # otherwise it names the exact command to run as an administrator.
 set -e
 RUN_PACKAGES="cmake make g++ pkg-config liballegro4-dev timgm6mb-soundfont libx11-dev"
-TEST_PACKAGES="$RUN_PACKAGES libgtest-dev xvfb xdotool strace libxdamage-dev valgrind desktop-file-utils man-db gdb"
+TEST_PACKAGES="$RUN_PACKAGES libgtest-dev xvfb xdotool strace libxdamage-dev valgrind desktop-file-utils man-db gdb xserver-xorg-core xserver-xorg-video-dummy openbox x11-utils x11-xserver-utils"
 DEB_PACKAGES="$TEST_PACKAGES build-essential fakeroot debhelper dpkg-dev lintian appstream"
 
 case "${1:-run}" in

@@ -11,6 +11,8 @@
 //   vsync    the same two rectangles, paced by one library vsync() a frame
 //   sleeper  the same two rectangles, paced by a bare absolute-deadline sleep
 //   flush    as sleeper, and each frame sent to the X server at once
+//   platform the same two rectangles drawn into the game's picture and
+//            presented by the platform's frame wait, as the game's are
 //   idle     the same window, and nothing but one long sleep (the floor)
 //   menu     the main menu's loop (measured after its fade-in)
 //   fade     one speed-1 fade in and one fade out of the intro picture
@@ -40,8 +42,17 @@
 #include "shell/startup.h"
 
 static const double PERIOD_S = 1.0 / 60.0;
-// The two rectangles the game's frame sends: the board and the score panel.
-static const long GAME_FRAME_AREA = (long)BOARD_W * BOARD_H + 120 * 65;
+// The two rectangles the game's frame changes, the board and the score
+// panel, widened to the whole cells in which the platform compares and
+// presents the picture.
+static const int FRAME_RECTS[2][4] = { { 240, 80, 160, 320 }, { 48, 112, 144, 80 } };
+
+// The pixels of one frame's two rectangles on the display, at its scale.
+static long frame_area()
+{
+    long s = platform_display_scale();
+    return (160L * 320 + 144 * 80) * s * s;
+}
 
 static int64_t now_ns()
 {
@@ -171,7 +182,9 @@ static void run_game(double seconds)
     begin_game(game);
     std::vector<int64_t> ends;
     ends.reserve((size_t)(seconds * 70));
-    begin_stretch(GAME_FRAME_AREA);
+    // The platform presents only the cells that changed, so a frame's area
+    // varies: the deliveries are counted one by one (area 0).
+    begin_stretch(0);
     int64_t stop = stretch_start + (int64_t)(seconds * 1e9);
     while (now_ns() < stop && game.running) {
         seeking_player_keys(game);
@@ -183,15 +196,14 @@ static void run_game(double seconds)
         printf("fig game_ended_early 1\n");
 }
 
-// Sends the two rectangles of a game frame to the screen, with a moving bar
-// drawn in the board so that every frame differs.
-static void present_two_rectangles(int frame)
+// Draws the two rectangles of a frame, every pixel of them changed from
+// the frame before, with a moving bar in the board.
+static void draw_two_rectangles(int frame)
 {
-    rectfill(back_buffer, BOARD_X, BOARD_Y, BOARD_X + BOARD_W - 1, BOARD_Y + BOARD_H - 1, 0);
+    for (const int *r : FRAME_RECTS)
+        rectfill(back_buffer, r[0], r[1], r[0] + r[2] - 1, r[1] + r[3] - 1, frame % 2 ? 0 : 8);
     int y = BOARD_Y + frame % (BOARD_H - 4);
     rectfill(back_buffer, BOARD_X, y, BOARD_X + BOARD_W - 1, y + 3, 15);
-    blit(back_buffer, screen, BOARD_X, BOARD_Y, BOARD_X, BOARD_Y, BOARD_W, BOARD_H);
-    blit(back_buffer, screen, 60, 115, 60, 115, 120, 65);
 }
 
 // Sleeps to the absolute deadline at ns.
@@ -208,24 +220,28 @@ static void run_anchor(const char *mode, double seconds)
 {
     bool by_vsync = !strcmp(mode, "vsync");
     bool flush = !strcmp(mode, "flush");
+    bool by_platform = !strcmp(mode, "platform");
     platform_set_palette(data_palette());
     clear_to_color(back_buffer, 7);
     blit(back_buffer, screen, 0, 0, 0, 0, screen_w, screen_h);
-    rest(100);      // let that picture reach the server before measuring
+    platform_rest(100);     // let that picture reach the server before measuring
     std::vector<int64_t> ends;
     ends.reserve((size_t)(seconds * 80));
-    begin_stretch(GAME_FRAME_AREA);
+    begin_stretch(frame_area());
+    platform_start_frames();
     int64_t stop = stretch_start + (int64_t)(seconds * 1e9);
     for (int frame = 1; now_ns() < stop; frame++) {
-        if (by_vsync)
-            vsync();
-        else
-            sleep_to(stretch_start + (int64_t)frame * 1000000000 / 60);
-        present_two_rectangles(frame);
-        if (flush) {
-            XLOCK();
-            XFlush(_xwin.display);
-            XUNLOCK();
+        draw_two_rectangles(frame);
+        if (by_platform) {
+            for (const int *r : FRAME_RECTS)
+                blit(back_buffer, screen, r[0], r[1], r[0], r[1], r[2], r[3]);
+            platform_wait_frame();
+        } else {
+            if (by_vsync)
+                vsync();
+            else
+                sleep_to(stretch_start + (int64_t)frame * 1000000000 / 60);
+            platform_show_now(back_buffer, FRAME_RECTS, 2, flush);
         }
         ends.push_back(now_ns());
     }
@@ -265,7 +281,7 @@ static void run_fades()
     platform_set_palette(data_palette());
     platform_fade_out(64);
     draw_sprite(screen, data_bitmap(DAT_SPLASH), 0, 0);
-    rest(100);      // let that picture reach the server before measuring
+    platform_rest(100);     // let that picture reach the server before measuring
     std::vector<int64_t> none;
     int64_t t0 = now_ns();
     begin_stretch((long)screen_w * screen_h);
@@ -286,7 +302,8 @@ int main(int argc, char **argv)
     start_like_the_game();
     if (!strcmp(mode, "game"))
         run_game(seconds);
-    else if (!strcmp(mode, "vsync") || !strcmp(mode, "sleeper") || !strcmp(mode, "flush"))
+    else if (!strcmp(mode, "vsync") || !strcmp(mode, "sleeper") || !strcmp(mode, "flush") ||
+             !strcmp(mode, "platform"))
         run_anchor(mode, seconds);
     else if (!strcmp(mode, "idle"))
         run_idle(seconds);

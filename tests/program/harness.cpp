@@ -55,8 +55,9 @@ static std::string read_whole_file(const std::string &path)
     return s.str();
 }
 
-bool start_x_server(x_server &x)
+bool start_x_server(x_server &x, int width, int height)
 {
+    std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
     int fds[2];
     if (pipe(fds) != 0)
         return false;
@@ -68,7 +69,7 @@ bool start_x_server(x_server &x)
         dup2(null_fd, 1);
         dup2(null_fd, 2);
         std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(),
                "-nolisten", "tcp", "-noreset", (char *)nullptr);
         _exit(127);
     }

@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
-// One Xvfb server, 640 x 480 x 24, and a connection to it.
+// One Xvfb server, 640 x 480 x 24 unless another size is given, and a
+// connection to it.
 struct x_server {
     pid_t pid = -1;
     int display = -1;
     Display *conn = nullptr;
 };
 
-bool start_x_server(x_server &x);
+bool start_x_server(x_server &x, int width = 640, int height = 480);
 void stop_x_server(x_server &x);
 
 // One run of the game.

@@ -44,3 +44,23 @@ TEST(FrameClock, RestartsOnlyWhenMoreThanFourPeriodsLate)
     for (const auto &c : cases)
         EXPECT_EQ(frame_clock_should_restart(c.now, deadline, 60), c.restart) << c.now - deadline << " ns late";
 }
+
+// Under load the clock catches up instead: only half a second away from it
+// (a stopped machine) starts it again.
+TEST(FrameClock, CatchesUpToHalfASecond)
+{
+    const int64_t deadline = 1000 * FRAME_CLOCK_NSEC;
+    const int64_t period = FRAME_CLOCK_NSEC / 60;
+    const struct {
+        int64_t now;
+        bool lost;
+    } cases[] = {
+        { deadline, false },
+        { deadline + 5 * period, false },
+        { deadline + FRAME_CLOCK_NSEC / 2, false },
+        { deadline + FRAME_CLOCK_NSEC / 2 + 1, true },
+        { deadline + 60 * period, true },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(frame_clock_lost(c.now, deadline, 60), c.lost) << c.now - deadline << " ns late";
+}
