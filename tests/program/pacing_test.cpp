@@ -20,10 +20,13 @@ namespace {
 
 // How long the menu is watched, and the share of the gaps between
 // deliveries that must be one period (16 or 17 ms on the server's
-// millisecond clock, give or take a loaded machine's jitter).
+// millisecond clock, give or take a few). Seen: 97 % on a quiet machine,
+// 41 to 48 % with three busy loops per core and other tests beside it
+// (late frames and the ones that catch up); pictures left to the library's
+// flushes, 7 % on a quiet machine and 10 to 15 % on that busy one.
 const double WATCH_SECONDS = 2.0;
 const unsigned long PERIOD_LOW_MS = 13, PERIOD_HIGH_MS = 18;
-const double PERIOD_SHARE = 0.5;
+const double PERIOD_SHARE = 0.3;
 
 // Server times (ms) at which pictures reached the root window during the
 // next `seconds`: damage a couple of ms apart is one delivery, one flush of
@@ -64,7 +67,9 @@ std::vector<unsigned long> watch_deliveries(const x_server &x, double seconds)
 class Pacing : public program_test {};
 
 // The menu loop sends one full picture a frame: the server receives them
-// about 16.7 ms apart, most gaps one period; the median gap too.
+// about 16.7 ms apart. The median gap is printed, not checked: a busy
+// machine keeps it at 17 ms, but the library's flushes give 19 ms, too
+// near to tell apart.
 TEST_F(Pacing, MenuFramesReachTheServerAPeriodApart)
 {
     start_program(run, &x, program_config());
@@ -89,6 +94,4 @@ TEST_F(Pacing, MenuFramesReachTheServerAPeriodApart)
     printf("%zu deliveries in %.1f s; median gap %lu ms; %.0f %% of the gaps %lu-%lu ms\n", deliveries.size(),
            WATCH_SECONDS, median, 100 * share, PERIOD_LOW_MS, PERIOD_HIGH_MS);
     EXPECT_GE(share, PERIOD_SHARE) << seen;
-    EXPECT_GE(median, PERIOD_LOW_MS) << seen;
-    EXPECT_LE(median, PERIOD_HIGH_MS) << seen;
 }
