@@ -7,7 +7,9 @@
 // fd b2 94 85 ba b6, say) makes its encoder count bits for ever, so the
 // game would never start; a NUL byte cuts a line short without a word; a
 // line longer than its first 256-byte line buffer can be written past that
-// buffer. Such a file ends the game with one line naming it. Starting
+// buffer. Such a file ends the game with one line naming it. A
+// [system] language = xx in it makes the same reader read the texts of that
+// language (xxtext.cfg), which are checked the same way. Starting
 // without it is no better: the library reads no other file then, so every
 // setting of the player (graphics card, sound card, devices) would be
 // dropped without a word.
@@ -176,24 +178,19 @@ std::string library_config_file()
     return "";
 }
 
-bool check_config_file(const std::string &path, std::string &why)
+// Reads a regular file whole into bytes; false when it is not one or
+// cannot be read (the library then reads nothing of it either).
+static bool read_small_file(const std::string &path, std::vector<unsigned char> &bytes)
 {
-    // The library reads only a file with a size, so anything else (a pipe,
-    // a device) is passed over unread, as the library passes it over.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return true;        // the library cannot read it either
+        return false;
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > MAX_CONFIG_BYTES) {
         close(fd);
-        return true;
-    }
-    if (info.st_size > MAX_CONFIG_BYTES) {
-        close(fd);
-        why = "it is " + std::to_string((long long)info.st_size) + " bytes long, far too long for a configuration";
         return false;
     }
-    std::vector<unsigned char> bytes((size_t)info.st_size);
+    bytes.resize((size_t)info.st_size);
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
@@ -203,17 +200,112 @@ bool check_config_file(const std::string &path, std::string &why)
             break;
         done += (size_t)got;
     }
+    bytes.resize(done);
     close(fd);
-    return check_config_text(bytes.data(), done, why);
+    return true;
+}
+
+// Leading and trailing spaces off, as the library trims names and values.
+static std::string trimmed(const std::string &text)
+{
+    size_t first = text.find_first_not_of(" \t\v\f");
+    if (first == std::string::npos)
+        return "";
+    size_t last = text.find_last_not_of(" \t\v\f");
+    return text.substr(first, last - first + 1);
+}
+
+static std::string lower(std::string text)
+{
+    for (char &c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return text;
+}
+
+std::string config_value(const std::string &text, const std::string &section, const std::string &name)
+{
+    std::string wanted_section = "[" + lower(section) + "]";
+    std::string current;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = trimmed(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line[0] == '#')
+            continue;
+        size_t name_end = line.find_first_of(" \t=#");
+        std::string key = lower(line.substr(0, name_end));
+        if (key[0] == '[') {
+            current = key;
+            continue;
+        }
+        if (current != wanted_section || key != lower(name) || name_end == std::string::npos)
+            continue;
+        std::string rest = line.substr(name_end);
+        size_t value_start = rest.find_first_not_of(" \t\v\f=");
+        return value_start == std::string::npos ? "" : trimmed(rest.substr(value_start));
+    }
+    return "";
+}
+
+// The library's file of translated texts for a [system] language, found
+// the way the library finds it: "en" becomes entext.cfg, looked for beside
+// the executable, in $ALLEGRO, as ~/entext.cfg or ~/.entextrc, and in /etc.
+static std::string language_file(const std::string &language)
+{
+    std::string name = lower(language);
+    if (name.find('/') != std::string::npos)
+        return name;
+    std::string stem = name.size() >= 4 && name.compare(name.size() - 4, 4, "text") == 0 ? name : name + "text";
+    std::string file = name.find('.') != std::string::npos ? name : stem + ".cfg";
+    std::string rc = file.substr(0, file.find('.')) + "rc";
+    std::vector<std::string> paths;
+    std::string here = executable_folder();
+    if (!here.empty())
+        paths.push_back(here + file);
+    if (const char *allegro = getenv("ALLEGRO"))
+        paths.push_back(join(allegro, file.c_str()));
+    if (const char *home = getenv("HOME")) {
+        paths.push_back(join(home, file.c_str()));
+        paths.push_back(join(home, ("." + rc).c_str()));
+    }
+    paths.push_back("/etc/" + file);
+    paths.push_back("/etc/" + rc);
+    for (const std::string &path : paths) {
+        struct stat info;
+        if (stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+            return path;
+    }
+    return "";
+}
+
+[[noreturn]] static void refuse(const std::string &path, const std::string &why)
+{
+    fprintf(stderr, "zentova: the library's configuration file %s cannot be read safely: %s; "
+            "correct or remove it\n", path.c_str(), why.c_str());
+    exit(1);
 }
 
 void check_library_configuration()
 {
     std::string path = library_config_file();
     std::string why;
-    if (path.empty() || check_config_file(path, why))
+    std::vector<unsigned char> bytes;
+    if (path.empty() || !read_small_file(path, bytes))
         return;
-    fprintf(stderr, "zentova: the library's configuration file %s cannot be read safely: %s; "
-            "correct or remove it\n", path.c_str(), why.c_str());
-    exit(1);
+    if (!check_config_text(bytes.data(), bytes.size(), why))
+        refuse(path, why);
+    // The same reader then reads the texts of the language it names.
+    std::string language = config_value(std::string(bytes.begin(), bytes.end()), "system", "language");
+    if (language.empty())
+        return;
+    std::string texts = language_file(language);
+    std::vector<unsigned char> text_bytes;
+    if (texts.empty() || !read_small_file(texts, text_bytes))
+        return;
+    if (!check_config_text(text_bytes.data(), text_bytes.size(), why))
+        refuse(texts, why + " (the texts of the language \"" + language + "\" that " + path + " names)");
 }

@@ -16,9 +16,11 @@ std::vector<std::string> library_config_candidates();
 // The first of them that exists (the only one the library reads), or "".
 std::string library_config_file();
 
-// Checks that file as the library would read it (a regular file only).
-bool check_config_file(const std::string &path, std::string &why);
+// The value of name in section of a configuration text, read as the
+// library reads it (names case-blind); "" when there is none.
+std::string config_value(const std::string &text, const std::string &section, const std::string &name);
 
-// Before the library starts: a configuration file it cannot parse ends
-// the program with one line naming the file and the reason.
+// Before the library starts: a configuration file it cannot parse, or the
+// file of translated texts of the language it names, ends the program
+// with one line naming the file and the reason.
 void check_library_configuration();

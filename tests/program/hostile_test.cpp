@@ -1,5 +1,5 @@
 // The real program in hostile surroundings: ending signals from the first
-// moments on, a configuration file that hangs the library's reader, a
+// moments on, configuration files that hang the library's reader, a
 // display that accepts and never answers, a pipe as the display's
 // authority file, closed standard streams, small stack and file-size
 // limits, a patch set that is a pipe, a reordered data file, and the
@@ -121,6 +121,16 @@ static void spinning_config(hostile_setup &s)
     s.config.environment.push_back("ALLEGRO=" + s.dir);
 }
 
+// A good configuration naming a language whose file of texts spins.
+static void spinning_language(hostile_setup &s)
+{
+    write_bytes(s.dir + "/xxtext.cfg",
+                std::vector<unsigned char>(SPINNING_CONFIG, SPINNING_CONFIG + sizeof SPINNING_CONFIG));
+    std::ofstream(s.dir + "/allegro.cfg") << "[graphics]\ngfx_card = XWIN\n[sound]\ndigi_card = 0\nmidi_card = 0\n"
+                                             "[system]\nlanguage = xx\n";
+    s.config.environment.push_back("ALLEGRO=" + s.dir);
+}
+
 static void silent_display_used(hostile_setup &s)
 {
     ASSERT_TRUE(s.silent.open_one()) << "no free display number for the silent display";
@@ -180,6 +190,8 @@ static const hostile_case CASES[] = {
     { "HUP_in_the_intro", nothing, SIGHUP, AT_INTRO, false, 128 + SIGHUP, "", "", 1 },
     { "QUIT_in_the_intro", nothing, SIGQUIT, AT_INTRO, false, 128 + SIGQUIT, "", "", 1 },
     { "spinning_configuration", spinning_config, 0, 0, false, 1,
+      "zentova: the library's configuration file ", "", 5 },
+    { "spinning_language_texts", spinning_language, 0, 0, false, 1,
       "zentova: the library's configuration file ", "", 5 },
     { "display_that_never_answers", silent_display_used, 0, 0, false, 1,
       "zentova: the display :", "", 16 },

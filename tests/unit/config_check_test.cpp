@@ -57,6 +57,17 @@ TEST(ConfigCheck, RefusesWhatTheLibraryCannotTakeAndNamesTheLine)
     }
 }
 
+// The language named in [system], found as the library finds its values.
+TEST(ConfigCheck, ConfigValueIsReadAsTheLibraryReadsIt)
+{
+    const std::string text = "language = global\n[graphics]\nlanguage = gfx\n"
+                             "[System]\n# language = comment\n  LANGUAGE\t=  pt  \r\n[sound]\nlanguage = snd\n";
+    EXPECT_EQ(config_value(text, "system", "language"), "pt");
+    EXPECT_EQ(config_value(text, "graphics", "language"), "gfx");
+    EXPECT_EQ(config_value(text, "system", "missing"), "");
+    EXPECT_EQ(config_value("[system]\nlanguage=en", "system", "language"), "en");
+}
+
 // Reads text with the library's own configuration reader in a child
 // process and asks it for one value: the child's status, or -SIGALRM when
 // the reader did not come back within two seconds.
