@@ -16,7 +16,7 @@
 // The lead is an ocarina an octave below the written tune, soft and nearly
 // free of overtones; it, the marimba and the piano keep their notes below
 // about 1 kHz, so the match beep (1568 Hz) and the move clicks
-// (0.95-2.4 kHz) sound above the music rather than inside it.
+// (1.4-3.5 kHz) sound above the music rather than inside it.
 #include "data/music_score.h"
 #include "data/sound_data.h"
 
@@ -128,11 +128,11 @@ static void dynamics(std::vector<music_track> &tracks, int from, int to, int per
 
 std::vector<uint8_t> make_game_music()
 {
-    music_track lead = { "Lead", 0, GM_OCARINA, 34, 64, {} };
-    music_track piano = { "Piano", 1, GM_PIANO, 46, 44, {} };
-    music_track marimba = { "Marimba", 2, GM_MARIMBA, 52, 86, {} };
-    music_track bass = { "Bass", 3, GM_FINGER_BASS, 66, 64, {} };
-    music_track drums = { "Drums", DRUM_CHANNEL, -1, 66, 64, {} };
+    music_track lead = { "Lead", 0, GM_OCARINA, 34, 64, {}, false, {} };
+    music_track piano = { "Piano", 1, GM_PIANO, 46, 44, {}, false, {} };
+    music_track marimba = { "Marimba", 2, GM_MARIMBA, 52, 86, {}, false, {} };
+    music_track bass = { "Bass", 3, GM_FINGER_BASS, 66, 64, {}, false, {} };
+    music_track drums = { "Drums", DRUM_CHANNEL, -1, 66, 64, {}, false, {} };
 
     const char *off_beats = "..x...x...x...x.";
     const char *drive = "r-r-o-r-r-r-o-5-";
@@ -195,6 +195,10 @@ std::vector<uint8_t> make_game_music()
     add_arpeggio(marimba, 60 * BAR, TURN_CHORDS, "x.x.x.x.x.x.x.x.", 55, 52);
     add_bass(bass, 60 * BAR, TURN_CHORDS, drive, 36, 88);
     groove(drums, 60, 4, true);
+
+    // The marimba's arpeggio passes through the lead's register: where it
+    // would rub a semitone against the tune, it takes another chord tone.
+    avoid_rubs(marimba, lead);
 
     std::vector<music_track> tracks = { lead, piano, marimba, bass, drums };
     // Section by section: A mezzo-forte, A' and B' fuller, B and the break

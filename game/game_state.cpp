@@ -18,4 +18,5 @@ void init_game_state(game_state &game)
     game.fanfare_kind = 0;
     game.fanfare_tick = 0;
     game.running = 1;
+    game.refused_key_held = 0;
 }

@@ -28,6 +28,7 @@ struct game_state {
     int fanfare_kind;               // 0, or 1..4 while a fanfare plays
     int fanfare_tick;
     int running;                    // the frame loop goes on while 1
+    int refused_key_held;           // 1 while Up or Down is held on a column that cannot rotate
 };
 
 void init_game_state(game_state &game);

@@ -74,4 +74,14 @@ extern bool null_music_muted;
 extern bool null_focus_lost;
 extern int null_frame_clock_starts;             // platform_start_frames() calls
 
+// The event sounds played (object is the EVENT_* index), apart from the
+// specified sounds above, and the music fades on the way out (their ms).
+extern std::vector<played_sound> null_events_played;
+extern std::vector<int> null_sound_fades;
+
+// The pieces asked to take over at a bar line, and the channel volumes
+// the game set (-1 where it set none).
+extern std::vector<played_sound> null_music_switches;
+extern int null_channel_volume[16];
+
 void null_platform_reset();

@@ -4,6 +4,7 @@
 #include "common/globals.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
+#include "shell/shell.h"
 #include "shell/sound_setup.h"
 #include "shell/startup.h"
 
@@ -26,6 +27,7 @@ int main()
     show_intro();
     run_menu();
 
+    platform_fade_out_sound(LEAVING_FADE_MS);
     release_everything();
     return 0;
 }
