@@ -31,14 +31,12 @@ static void tune(music_track &lead, int bar, const char *text, int bars, int vel
         lead.notes[i].pitch -= 12;
 }
 
-// The danger layer: low piano octaves pulsing on the off-beats, silent
-// until the game turns its channel up. Nothing on the very first tick, so
-// a loop never strikes it before the game's volume is back.
+// The danger layer over the four sections.
 static music_track danger_layer(const char *const *section_chords, int sections)
 {
-    music_track danger = { "Danger", DANGER_CHANNEL, GM_PIANO, 0, 64, {}, true, {} };
+    music_track danger = danger_track();
     for (int s = 0; s < sections; s++)
-        add_bass(danger, s * 8 * BAR, section_chords[s], "..r.o.r...r.o.r.", 31, 84);
+        add_danger_pulse(danger, s * 8 * BAR, section_chords[s]);
     return danger;
 }
 

@@ -310,6 +310,18 @@ void add_drums(music_track &track, int start, int bars, int key,
     }
 }
 
+void add_danger_pulse(music_track &danger, int start, const char *chords)
+{
+    // Octaves struck together, damped at once: a pulse, not a ringing line.
+    add_bass(danger, start, chords, "..r-..r-..r-..r.", 31, 84);
+    add_bass(danger, start, chords, "..o-..o-..o-..o.", 31, 76);
+}
+
+music_track danger_track()
+{
+    return { "Danger", DANGER_CHANNEL, GM_PIANO, 0, 64, {}, true, {} };
+}
+
 // Whether key sounds a minor second or a major seventh against a note of
 // tune that sounds in from..to.
 static bool rubs_against(int key, int from, int to, const music_track &tune)

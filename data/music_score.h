@@ -92,6 +92,14 @@ void add_bass(music_track &track, int start, const char *chords,
 void add_drums(music_track &track, int start, int bars, int key,
                const char *pattern, int velocity);
 
+// The danger layer of a game theme over chords from start: low octaves
+// pulsing on the off-beats, never on a bar's first tick.
+void add_danger_pulse(music_track &danger, int start, const char *chords);
+
+// A danger layer's track: silent (channel volume 0) until the game turns
+// it up.
+music_track danger_track();
+
 // Moves every note of line that would sound a minor second or a major
 // seventh against a note of tune (within an eighth of its start) to the
 // nearest other key that line plays in the same half bar and that clashes

@@ -6,6 +6,7 @@
 
 #include "common/data_index.h"
 #include "game/game_draw.h"
+#include "game/game_music.h"
 #include "common/globals.h"
 #include "common/random.h"
 #include "common/text.h"
@@ -134,6 +135,7 @@ void run_game_frame(game_state &game)
     check_escape(game);
     check_pause(game);
     advance_move(game);
+    follow_game_music(game);
 }
 
 // Slides the last picture down off the screen, 2 pixels a frame, and
@@ -159,5 +161,6 @@ void play_game()
     while (game.running)
         run_game_frame(game);
     platform_play_event_sound(EVENT_GAME_END, GAME_END_VOLUME, SOUND_PAN_CENTRE, SOUND_PITCH_NORMAL);
+    end_game_music(game);
     slide_out();
 }
