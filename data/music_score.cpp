@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -431,6 +432,14 @@ std::vector<uint8_t> write_midi_file(const std::vector<music_track> &tracks,
     meta.push_back({ 0, 0, { 0xFF, 0x58, 0x04, 4, 2, 24, 8 } });
     put_track(out, meta, length);
 
+    // The library's player wakes at most every 25 ms: an event less than
+    // 25 ms before the next makes the next one late, and whatever lateness
+    // is left when a piece loops is lost for good (each pass came 20 ms
+    // late). So the last 50 ms of a piece hold no event but its end: notes
+    // that would end there end just before.
+    double tick_seconds = 60.0 / beats_per_minute / TICKS_PER_QUARTER;
+    int quiet_tail = (int)std::ceil(0.050 / tick_seconds);
+
     for (const music_track &t : tracks) {
         std::vector<timed_event> events;
         uint8_t ch = (uint8_t)t.channel;
@@ -453,6 +462,8 @@ std::vector<uint8_t> write_midi_file(const std::vector<music_track> &tracks,
             int end = std::min(n.start + n.length, length);
             if (n.start >= length || end <= n.start)
                 abort();   // a note outside the piece: a mistake in the score
+            if (end > length - quiet_tail && n.start < length - quiet_tail)
+                end = length - quiet_tail;
             int velocity = t.volume_by_controller ? n.velocity
                                                   : std::max(1, n.velocity * (t.volume + 1) / 128);
             events.push_back({ n.start, 2, { (uint8_t)(0x90 | ch), (uint8_t)n.pitch,
