@@ -332,6 +332,7 @@ static int64_t pending_midi_at = 0;      // when to start it
 static int channel_volume[16] = { -1, -1, -1, -1, -1, -1, -1, -1,
                                   -1, -1, -1, -1, -1, -1, -1, -1 };   // -1: as the piece has it
 static long midi_pos_seen = 0;
+static int64_t volumes_due = -1;         // when a new piece has set its own volumes
 
 // One bar of a piece (ns) as the library plays it, from its first tempo.
 static int64_t bar_of(const MIDI *midi)
@@ -347,14 +348,21 @@ static int64_t bar_of(const MIDI *midi)
     return 4 * midi->divisions * units_per_tick * NSEC / TIMERS_PER_SECOND;
 }
 
-static void start_piece(int object, int loop, int64_t at)
+// Starts a piece; its bar lines count from its first tick, 20 ms after
+// play_midi has returned (the first play of a piece loads its patches
+// first, which takes a while).
+static void start_piece(int object, int loop)
 {
     MIDI *midi = (MIDI *)game_data[object].dat;
     play_midi(midi, loop);
+    int64_t at = now_ns();
     midi_tick0 = at + MIDI_FIRST_CALL;
     midi_bar = bar_of(midi);
     midi_pos_seen = 0;
     pending_midi = -1;
+    // Its first tick, which sets the piece's own channel volumes, plays
+    // 20 ms from now; the game's go back on after that.
+    volumes_due = at + 2 * MIDI_FIRST_CALL;
 }
 
 // The channel volumes the game set, again: a piece that starts or loops
@@ -374,10 +382,12 @@ static void send_channel_volumes()
 static void follow_music(int64_t deadline)
 {
     if (pending_midi >= 0 && midi_paused_at < 0 && pending_midi_at <= deadline) {
-        int64_t at = pending_midi_at;
-        sleep_until(at);
-        start_piece(pending_midi, -1, at);
+        sleep_until(pending_midi_at);
+        start_piece(pending_midi, -1);
+    }
+    if (volumes_due >= 0 && now_ns() >= volumes_due) {
         send_channel_volumes();
+        volumes_due = -1;
     }
     if (midi_pos >= 0 && midi_pos < midi_pos_seen)
         send_channel_volumes();
@@ -386,7 +396,7 @@ static void follow_music(int64_t deadline)
 
 void platform_play_midi(int object, int loop)
 {
-    start_piece(object, loop, now_ns());
+    start_piece(object, loop);
     for (int &v : channel_volume)
         v = -1;
 }
@@ -402,12 +412,15 @@ void platform_switch_midi_at_bar(int object)
 {
     int64_t now = now_ns();
     if (midi_tick0 < 0 || midi_pos < 0 || midi_paused_at >= 0 || midi_bar <= 0) {
-        start_piece(object, -1, now);
-        send_channel_volumes();
+        start_piece(object, -1);
         return;
     }
-    // The first bar line far enough ahead to be met, less the library's
-    // start-up delay, so that the new piece's first beat falls on it.
+    // Every patch loaded now, so that the new piece starts at once when
+    // its moment comes; then the first bar line far enough ahead to be
+    // met, less the library's start-up delay, so that the new piece's
+    // first beat falls on it.
+    load_midi_patches();
+    now = now_ns();
     int64_t ahead = now + 2 * MIDI_FIRST_CALL - midi_tick0;
     int64_t bars = ahead / midi_bar + 1;
     pending_midi = object;
