@@ -21,10 +21,13 @@ enum {
     DAT_GAME_MUSIC = 12,
     DAT_UNUSED_13 = 13,
     DAT_UNUSED_14 = 14,
+    DAT_GAME_MUSIC_2 = DAT_UNUSED_13,   // levels 7-13, when the file holds it
+    DAT_GAME_MUSIC_3 = DAT_UNUSED_14,   // levels 14 and up
     DAT_MENU_MUSIC = 15,
     DAT_MATCH_SOUND = 16,
     DAT_MOVE_SOUND = 17,
     DAT_UNUSED_18 = 18,
+    DAT_EVENT_SOUNDS = DAT_UNUSED_18,   // a nested file of the event sounds
     DAT_PANEL_PICTURE = 19,
     DAT_COUNT = 20           // objects in the file, before the end marker
 };
@@ -43,11 +46,28 @@ enum {
     OBJECT_FONT = DAT_ID('F', 'O', 'N', 'T'),
     OBJECT_MIDI = DAT_ID('M', 'I', 'D', 'I'),
     OBJECT_SAMPLE = DAT_ID('S', 'A', 'M', 'P'),
-    OBJECT_DATA = DAT_ID('D', 'A', 'T', 'A')
+    OBJECT_DATA = DAT_ID('D', 'A', 'T', 'A'),
+    OBJECT_FILE = DAT_ID('F', 'I', 'L', 'E')
 };
 
-// One object of data.dat as the game relies on it. The spare objects are
-// small markers the game never reads.
+// The sounds of the game's events, by their place in DAT_EVENT_SOUNDS. A
+// data file that lacks that file, or one of them, plays those events
+// silently.
+enum {
+    EVENT_GAME_START,       // the start text's first flash
+    EVENT_LEVEL_UP,         // a level rise, F12 too
+    EVENT_GAME_END,         // Esc or a full board, over the music
+    EVENT_REFUSED,          // a column that cannot rotate
+    EVENT_MENU_MOVE,        // the menu's selection moves
+    EVENT_MENU_CONFIRM,     // an item of the menu chosen
+    EVENT_BIG_MATCH,        // over the beeps of a run of 6 or 7
+    EVENT_SOUND_COUNT
+};
+
+// One object of data.dat as the game relies on it. Objects 13, 14 and 18
+// are the game's own additions (two more game themes, the event sounds),
+// which a data file may hold or not: the game checks them where it uses
+// them and plays on without them.
 struct data_object {
     int index;
     const char *name;        // its NAME property
@@ -70,12 +90,12 @@ inline constexpr data_object DATA_OBJECTS[DAT_COUNT] = {
     { DAT_SPLASH, "SPLASH", OBJECT_BITMAP, true, 640, 480 },
     { DAT_FONT, "FONT", OBJECT_FONT, true, 0, 0 },
     { DAT_GAME_MUSIC, "GAME_MUSIC", OBJECT_MIDI, true, 0, 0 },
-    { DAT_UNUSED_13, "UNUSED_13", OBJECT_DATA, false, 0, 0 },
-    { DAT_UNUSED_14, "UNUSED_14", OBJECT_DATA, false, 0, 0 },
+    { DAT_UNUSED_13, "GAME_MUSIC_2", OBJECT_MIDI, false, 0, 0 },
+    { DAT_UNUSED_14, "GAME_MUSIC_3", OBJECT_MIDI, false, 0, 0 },
     { DAT_MENU_MUSIC, "MENU_MUSIC", OBJECT_MIDI, true, 0, 0 },
     { DAT_MATCH_SOUND, "MATCH_SOUND", OBJECT_SAMPLE, true, 0, 0 },
     { DAT_MOVE_SOUND, "MOVE_SOUND", OBJECT_SAMPLE, true, 0, 0 },
-    { DAT_UNUSED_18, "UNUSED_18", OBJECT_DATA, false, 0, 0 },
+    { DAT_UNUSED_18, "EVENT_SOUNDS", OBJECT_FILE, false, 0, 0 },
     { DAT_PANEL_PICTURE, "PANEL_PICTURE", OBJECT_BITMAP, true, PANEL_W, PANEL_H }
 };
 

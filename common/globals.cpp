@@ -25,3 +25,17 @@ RGB *data_palette()
 {
     return (RGB *)game_data[DAT_PALETTE].dat;
 }
+
+SAMPLE *data_event_sample(int sound)
+{
+    if (!game_data || sound < 0)
+        return nullptr;
+    const DATAFILE &sounds = game_data[DAT_EVENT_SOUNDS];
+    if (sounds.type != OBJECT_FILE || !sounds.dat)
+        return nullptr;
+    const DATAFILE *inner = (const DATAFILE *)sounds.dat;
+    for (int i = 0; inner[i].type != DAT_END; i++)
+        if (i == sound)
+            return inner[i].type == OBJECT_SAMPLE ? (SAMPLE *)inner[i].dat : nullptr;
+    return nullptr;
+}

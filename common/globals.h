@@ -16,3 +16,6 @@ extern BITMAP *background_save; // backdrop copy while the start text flashes
 BITMAP *data_bitmap(int index);
 FONT *data_font();
 RGB *data_palette();
+// The sample of an event sound (EVENT_*), or nullptr when the data file
+// has no such sound.
+SAMPLE *data_event_sample(int sound);

@@ -143,6 +143,24 @@ std::vector<uint8_t> sample_object(const sample_data &sample)
     return v;
 }
 
+// A nested file: the object count, then each object as in the file itself.
+std::vector<uint8_t> nested_file_object(const std::vector<datafile_object> &objects)
+{
+    std::vector<uint8_t> v;
+    put32(v, (uint32_t)objects.size());
+    for (const datafile_object &o : objects) {
+        put32(v, DAT_PROPERTY);
+        put32(v, DAT_NAME);
+        put32(v, (uint32_t)o.name.size());
+        v.insert(v.end(), o.name.begin(), o.name.end());
+        put32(v, (uint32_t)o.type);
+        put32(v, (uint32_t)o.data.size());
+        put32(v, (uint32_t)o.data.size());
+        v.insert(v.end(), o.data.begin(), o.data.end());
+    }
+    return v;
+}
+
 // The datafile: F_NOPACK_MAGIC (written by the '!' mode), DAT_MAGIC, the
 // object count, then each object as its NAME property, kind, sizes and
 // contents.

@@ -24,6 +24,8 @@ std::vector<uint8_t> palette_object(const RGB *pal);
 std::vector<uint8_t> font_object(FONT *font);            // single-colour fonts only
 std::vector<uint8_t> midi_object(const std::vector<uint8_t> &smf);
 std::vector<uint8_t> sample_object(const sample_data &sample);
+// A nested datafile ("FILE") holding objects, as a datafile holds them.
+std::vector<uint8_t> nested_file_object(const std::vector<datafile_object> &objects);
 
 // Writes the objects in order as an unpacked datafile; 0 on success.
 int write_datafile(const char *path, const std::vector<datafile_object> &objects);

@@ -13,10 +13,13 @@
 //        52-59  A''         the last A, climbing to the top of the piece
 //        60-63  turnaround  a running phrase back into A
 //
+// A danger layer on channel 5 (low piano octaves on the off-beats) is
+// silent in the file; the game turns it up as the board fills.
+//
 // The lead is an ocarina an octave below the written tune, soft and nearly
 // free of overtones; it, the marimba and the piano keep their notes below
 // about 1 kHz, so the match beep (1568 Hz) and the move clicks
-// (0.95-2.4 kHz) sound above the music rather than inside it.
+// (1.4-3.5 kHz) sound above the music rather than inside it.
 #include "data/music_score.h"
 #include "data/sound_data.h"
 
@@ -128,11 +131,12 @@ static void dynamics(std::vector<music_track> &tracks, int from, int to, int per
 
 std::vector<uint8_t> make_game_music()
 {
-    music_track lead = { "Lead", 0, GM_OCARINA, 34, 64, {} };
-    music_track piano = { "Piano", 1, GM_PIANO, 46, 44, {} };
-    music_track marimba = { "Marimba", 2, GM_MARIMBA, 52, 86, {} };
-    music_track bass = { "Bass", 3, GM_FINGER_BASS, 66, 64, {} };
-    music_track drums = { "Drums", DRUM_CHANNEL, -1, 66, 64, {} };
+    music_track lead = { "Lead", 0, GM_OCARINA, 34, 64, {}, false, {} };
+    music_track piano = { "Piano", 1, GM_PIANO, 46, 44, {}, false, {} };
+    music_track marimba = { "Marimba", 2, GM_MARIMBA, 52, 86, {}, false, {} };
+    music_track bass = { "Bass", 3, GM_FINGER_BASS, 66, 64, {}, false, {} };
+    music_track drums = { "Drums", DRUM_CHANNEL, -1, 66, 64, {}, false, {} };
+    music_track danger = danger_track();
 
     const char *off_beats = "..x...x...x...x.";
     const char *drive = "r-r-o-r-r-r-o-5-";
@@ -147,6 +151,7 @@ std::vector<uint8_t> make_game_music()
         add_arpeggio(marimba, bar * BAR, A_CHORDS, "x.x.x.x.x.x.x.x.", 55, 52);
         add_bass(bass, bar * BAR, A_CHORDS, drive, 36, 88);
         groove(drums, bar, 8, true);
+        add_danger_pulse(danger, bar * BAR, A_CHORDS);
     }
 
     // B at 16 and B' at 44: held chords, a bouncier bass, open hats on the
@@ -161,6 +166,7 @@ std::vector<uint8_t> make_game_music()
         add_bass(bass, bar * BAR, B_CHORDS, "r--r--o-r--r--5-", 36, 88);
         groove(drums, bar, 8, true);
         add_drums(drums, bar * BAR, 8, DRUM_OPEN_HAT, "..............x.", 50);
+        add_danger_pulse(danger, bar * BAR, B_CHORDS);
     }
 
     // C at 24 and C' at 32: half-time, the kick on one, the snare on three;
@@ -180,6 +186,9 @@ std::vector<uint8_t> make_game_music()
     add_drums(drums, 31 * BAR, 1, DRUM_SNARE, "........x.x.xxXX", 66);
     groove(drums, 32, 8, true);
 
+    add_danger_pulse(danger, 24 * BAR, C_CHORDS);
+    add_danger_pulse(danger, 32 * BAR, C2_CHORDS);
+
     // Break, bars 40-43.
     add_arpeggio(marimba, 40 * BAR, BREAK_CHORDS, "xxxxxxxxxxxxxxxx", 60, 74);
     add_chords(piano, 40 * BAR, BREAK_CHORDS, "x-------x-------", 55, 54);
@@ -195,8 +204,14 @@ std::vector<uint8_t> make_game_music()
     add_arpeggio(marimba, 60 * BAR, TURN_CHORDS, "x.x.x.x.x.x.x.x.", 55, 52);
     add_bass(bass, 60 * BAR, TURN_CHORDS, drive, 36, 88);
     groove(drums, 60, 4, true);
+    add_danger_pulse(danger, 40 * BAR, BREAK_CHORDS);
+    add_danger_pulse(danger, 60 * BAR, TURN_CHORDS);
 
-    std::vector<music_track> tracks = { lead, piano, marimba, bass, drums };
+    // The marimba's arpeggio passes through the lead's register: where it
+    // would rub a semitone against the tune, it takes another chord tone.
+    avoid_rubs(marimba, lead);
+
+    std::vector<music_track> tracks = { lead, piano, marimba, bass, drums, danger };
     // Section by section: A mezzo-forte, A' and B' fuller, B and the break
     // softer, C softest and C' building, the last A loudest.
     dynamics(tracks, 8, 16, 110);

@@ -1,14 +1,16 @@
-// The menu theme: F major, 120 beats a minute, 23 bars and a half (47 s),
-// played once when the menu first appears, ending on an F major chord that
-// rings for two bars and dies away before the piece ends.
+// The menu theme: F major, 120 beats a minute, 24 bars (48 s), played once
+// when the menu first appears, ending on an F major chord that the strings
+// hold for a bar and let die away over the next, before the piece ends.
 //
 //   bars  0-1   intro    marimba and piano
 //         2-9   A        vibraphone tune, light drums
 //        10-17  B        the middle part, the tune climbs
-//        18-21  ending   the opening phrase and the final chord
+//        18-20  ending   the opening phrase
+//        21-23  the final chord: the strings hold it (21) and die away (22)
 #include "data/music_score.h"
 #include "data/sound_data.h"
 
+#include <cmath>
 #include <cstdlib>
 
 static const char *INTRO_CHORDS = "F Bb.C";
@@ -51,11 +53,12 @@ static void light_groove(music_track &drums, int bar, int bars, const char *hats
 
 std::vector<uint8_t> make_menu_music()
 {
-    music_track vibes = { "Vibraphone", 0, GM_VIBRAPHONE, 66, 64, {} };
-    music_track piano = { "Piano", 1, GM_PIANO, 50, 40, {} };
-    music_track marimba = { "Marimba", 2, GM_MARIMBA, 55, 88, {} };
-    music_track bass = { "Bass", 3, GM_FINGER_BASS, 66, 64, {} };
-    music_track drums = { "Drums", DRUM_CHANNEL, -1, 58, 64, {} };
+    music_track vibes = { "Vibraphone", 0, GM_VIBRAPHONE, 66, 64, {}, false, {} };
+    music_track piano = { "Piano", 1, GM_PIANO, 50, 40, {}, false, {} };
+    music_track marimba = { "Marimba", 2, GM_MARIMBA, 55, 88, {}, false, {} };
+    music_track bass = { "Bass", 3, GM_FINGER_BASS, 66, 64, {}, false, {} };
+    music_track drums = { "Drums", DRUM_CHANNEL, -1, 58, 64, {}, false, {} };
+    music_track strings = { "Strings", 4, GM_STRINGS, 60, 64, {}, false, {} };
 
     const char *comp = "x-..x-..x-..x-x.";
     const char *walk = "r--5--o-r--3--5-";
@@ -87,11 +90,13 @@ std::vector<uint8_t> make_menu_music()
     add_arpeggio(marimba, 18 * BAR, END_CHORDS, "x.x.x.x.x.x.x.x.", 65, 50);
     add_bass(bass, 18 * BAR, END_CHORDS, walk, 36, 86);
     light_groove(drums, 18, 3, "x.x.x.x.x.x.x.x.");
-    // The last chord: piano, marimba and vibraphone struck together and left
-    // to ring for two bars, a low piano octave under them; the bass plucks
-    // the root for a beat only, as its patch would hold on at full level.
-    // The piece ends half a bar after the chord is released, so the release
-    // dies away inside the piece and nothing is cut off.
+    // The last chord: piano, marimba and vibraphone struck together, a low
+    // piano octave under them, and a soft string chord that holds it for
+    // two bars after the struck notes have died away (the sampled piano and
+    // mallets fade within a second); the bass plucks the root for a beat
+    // only, as its patch would hold on at full level. The piece ends a bar
+    // after the strings are released, so their release dies away inside it
+    // and nothing is cut off.
     add_chords(piano, 21 * BAR, "F", "x-------------------------------", 57, 66);
     add_melody(piano, 21 * BAR, "F2:32", 56);
     add_melody(piano, 21 * BAR, "F3:32", 52);
@@ -99,7 +104,19 @@ std::vector<uint8_t> make_menu_music()
     add_bass(bass, 21 * BAR, "F", "r---............", 36, 92);
     add_drums(drums, 21 * BAR, 1, DRUM_CRASH, "X...............", 70);
     add_drums(drums, 21 * BAR, 1, DRUM_KICK, "X...............", 84);
+    add_chords(strings, 21 * BAR, "F", "x-------------------------------", 53, 64);
+    add_melody(strings, 21 * BAR, "F4:32", 52);
+    // The strings hold for a bar, then die away over the next to silence
+    // before their release: 40 dB down in steps of a thirty-second.
+    strings.volume_by_controller = true;
+    for (int step = 1; step <= 32; step++) {
+        double fall_db = 40.0 * step / 32;
+        int volume = step == 32 ? 0 : (int)std::lround(strings.volume * std::pow(10.0, -fall_db / 20));
+        strings.volume_changes.push_back({ 22 * BAR + step * BAR / 32 - BAR / 32, volume });
+    }
 
-    std::vector<music_track> tracks = { vibes, piano, marimba, bass, drums };
-    return write_midi_file(tracks, 120, 23 * BAR + BAR / 2);
+    avoid_rubs(marimba, vibes);     // the arpeggio out of the tune's way
+
+    std::vector<music_track> tracks = { vibes, piano, marimba, bass, drums, strings };
+    return write_midi_file(tracks, 120, 24 * BAR);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -310,6 +311,51 @@ void add_drums(music_track &track, int start, int bars, int key,
     }
 }
 
+void add_danger_pulse(music_track &danger, int start, const char *chords)
+{
+    // Octaves struck together, damped at once: a pulse, not a ringing line.
+    add_bass(danger, start, chords, "..r-..r-..r-..r.", 31, 84);
+    add_bass(danger, start, chords, "..o-..o-..o-..o.", 31, 76);
+}
+
+music_track danger_track()
+{
+    return { "Danger", DANGER_CHANNEL, GM_PIANO, 0, 64, {}, true, {} };
+}
+
+// Whether key sounds a minor second or a major seventh against a note of
+// tune that sounds in from..to.
+static bool rubs_against(int key, int from, int to, const music_track &tune)
+{
+    for (const midi_note &t : tune.notes) {
+        int interval = std::abs(t.pitch - key);
+        if ((interval == 1 || interval == 11) && t.start < to && t.start + t.length + SIXTEENTH / 3 > from)
+            return true;
+    }
+    return false;
+}
+
+void avoid_rubs(music_track &line, const music_track &tune)
+{
+    const int eighth = 2 * SIXTEENTH, half_bar = BAR / 2;
+    std::vector<midi_note> original = line.notes;
+    for (midi_note &n : line.notes) {
+        if (!rubs_against(n.pitch, n.start, n.start + eighth, tune))
+            continue;
+        int best = -1;
+        for (const midi_note &o : original) {
+            if (o.start / half_bar != n.start / half_bar || o.pitch == n.pitch)
+                continue;
+            if (rubs_against(o.pitch, n.start, n.start + eighth, tune))
+                continue;
+            if (best < 0 || std::abs(o.pitch - n.pitch) < std::abs(best - n.pitch))
+                best = o.pitch;
+        }
+        if (best >= 0)
+            n.pitch = best;
+    }
+}
+
 // Writes a variable-length quantity.
 static void put_varlen(std::vector<uint8_t> &out, uint32_t value)
 {
@@ -386,20 +432,42 @@ std::vector<uint8_t> write_midi_file(const std::vector<music_track> &tracks,
     meta.push_back({ 0, 0, { 0xFF, 0x58, 0x04, 4, 2, 24, 8 } });
     put_track(out, meta, length);
 
+    // The library's player wakes at most every 25 ms: an event less than
+    // 25 ms before the next makes the next one late, and whatever lateness
+    // is left when a piece loops is lost for good (each pass came 20 ms
+    // late). So the last 50 ms of a piece hold no event but its end: notes
+    // that would end there end just before.
+    double tick_seconds = 60.0 / beats_per_minute / TICKS_PER_QUARTER;
+    int quiet_tail = (int)std::ceil(0.050 / tick_seconds);
+
     for (const music_track &t : tracks) {
         std::vector<timed_event> events;
         uint8_t ch = (uint8_t)t.channel;
         events.push_back(text_event(0x03, t.name));
         if (t.program >= 0)
             events.push_back({ 0, 0, { (uint8_t)(0xC0 | ch), (uint8_t)t.program } });
-        events.push_back({ 0, 0, { (uint8_t)(0xB0 | ch), 7, (uint8_t)t.volume } });
+        // The library resets every channel to full volume when a piece
+        // starts or loops, and takes a volume controller into account only
+        // after the notes struck at the same moment: the notes on the first
+        // beat would sound louder than the same notes anywhere else. So the
+        // track's volume goes into each velocity instead, as the library
+        // would scale it, and the channel keeps its full volume; only a
+        // track whose volume the game changes while it plays sends it.
+        if (t.volume_by_controller)
+            events.push_back({ 0, 0, { (uint8_t)(0xB0 | ch), 7, (uint8_t)t.volume } });
         events.push_back({ 0, 0, { (uint8_t)(0xB0 | ch), 10, (uint8_t)t.pan } });
+        for (const std::pair<int, int> &v : t.volume_changes)
+            events.push_back({ v.first, 0, { (uint8_t)(0xB0 | ch), 7, (uint8_t)v.second } });
         for (const midi_note &n : t.notes) {
             int end = std::min(n.start + n.length, length);
             if (n.start >= length || end <= n.start)
                 abort();   // a note outside the piece: a mistake in the score
+            if (end > length - quiet_tail && n.start < length - quiet_tail)
+                end = length - quiet_tail;
+            int velocity = t.volume_by_controller ? n.velocity
+                                                  : std::max(1, n.velocity * (t.volume + 1) / 128);
             events.push_back({ n.start, 2, { (uint8_t)(0x90 | ch), (uint8_t)n.pitch,
-                                             (uint8_t)n.velocity } });
+                                             (uint8_t)velocity } });
             events.push_back({ end, 1, { (uint8_t)(0x80 | ch), (uint8_t)n.pitch, 0 } });
         }
         put_track(out, events, length);

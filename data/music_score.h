@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 const int TICKS_PER_QUARTER = 96;
@@ -28,6 +29,11 @@ const int GM_VIBRAPHONE = 11;
 const int GM_MARIMBA = 12;
 const int GM_FINGER_BASS = 33;
 const int GM_OCARINA = 79;
+const int GM_STRINGS = 48;
+const int GM_ELECTRIC_PIANO = 4;
+const int GM_ACOUSTIC_BASS = 32;
+const int GM_CLARINET = 71;
+const int GM_FLUTE = 73;
 
 const int DRUM_KICK = 36;
 const int DRUM_SNARE = 38;
@@ -36,6 +42,12 @@ const int DRUM_CLOSED_HAT = 42;
 const int DRUM_OPEN_HAT = 46;
 const int DRUM_CRASH = 49;
 const int DRUM_TAMBOURINE = 54;
+const int DRUM_SIDE_STICK = 37;
+const int DRUM_RIDE = 51;
+
+// The channel of every game theme's danger layer (channel 5 of General
+// MIDI), which the game turns up as the board fills.
+const int DANGER_CHANNEL = 4;
 
 struct midi_note {
     int start;      // ticks from the start of the piece
@@ -48,9 +60,11 @@ struct music_track {
     const char *name;
     int channel;
     int program;    // -1 for the drum channel
-    int volume;     // controller 7
+    int volume;     // 0..127, as controller 7 would give it
     int pan;        // controller 10, 64 = centre
     std::vector<midi_note> notes;
+    bool volume_by_controller = false;  // sent as controller 7 (the game changes it)
+    std::vector<std::pair<int, int>> volume_changes;   // (tick, controller 7) later on
 };
 
 // Appends a melody text starting at tick start; returns the tick after it.
@@ -77,6 +91,20 @@ void add_bass(music_track &track, int start, const char *chords,
 // number of sixteenths.
 void add_drums(music_track &track, int start, int bars, int key,
                const char *pattern, int velocity);
+
+// The danger layer of a game theme over chords from start: low octaves
+// pulsing on the off-beats, never on a bar's first tick.
+void add_danger_pulse(music_track &danger, int start, const char *chords);
+
+// A danger layer's track: silent (channel volume 0) until the game turns
+// it up.
+music_track danger_track();
+
+// Moves every note of line that would sound a minor second or a major
+// seventh against a note of tune (within an eighth of its start) to the
+// nearest other key that line plays in the same half bar and that clashes
+// with nothing there: an arpeggio steps out of the tune's way.
+void avoid_rubs(music_track &line, const music_track &tune);
 
 // Writes a format 1 Standard MIDI File: a tempo track, then one track per
 // music_track. Every track ends exactly at length ticks, so a looping player

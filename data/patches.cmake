@@ -1,5 +1,5 @@
 # The patch set for the library's software synthesiser (DIGMID): only the
-# instruments and drums that the game's two MIDI pieces use, taken from
+# instruments and drums that the game's MIDI pieces use, taken from
 # Debian's TimGM6mb General MIDI SoundFont with the library's pat2dat, and
 # put beside the executable, where the library looks for patches.dat with
 # no configuration. The SoundFont's licence terms go with it.
@@ -19,9 +19,11 @@ add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/patches.dat
   COMMAND ${CMAKE_COMMAND} -E remove -f ${CMAKE_BINARY_DIR}/patches.dat
   COMMAND ${PAT2DAT} -o ${CMAKE_BINARY_DIR}/patches.dat ${ZENTOVA_SOUNDFONT}
-          ${CMAKE_BINARY_DIR}/game.mid ${CMAKE_BINARY_DIR}/menu.mid > /dev/null
+          ${CMAKE_BINARY_DIR}/game.mid ${CMAKE_BINARY_DIR}/menu.mid
+          ${CMAKE_BINARY_DIR}/game2.mid ${CMAKE_BINARY_DIR}/game3.mid > /dev/null
   COMMAND patches_date ${CMAKE_BINARY_DIR}/patches.dat
-  DEPENDS patches_date ${CMAKE_BINARY_DIR}/game.mid ${CMAKE_BINARY_DIR}/menu.mid ${ZENTOVA_SOUNDFONT}
+  DEPENDS patches_date ${CMAKE_BINARY_DIR}/game.mid ${CMAKE_BINARY_DIR}/menu.mid
+          ${CMAKE_BINARY_DIR}/game2.mid ${CMAKE_BINARY_DIR}/game3.mid ${ZENTOVA_SOUNDFONT}
   COMMENT "Building patches.dat from the SoundFont")
 
 add_custom_command(

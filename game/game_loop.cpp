@@ -6,6 +6,7 @@
 
 #include "common/data_index.h"
 #include "game/game_draw.h"
+#include "game/game_music.h"
 #include "common/globals.h"
 #include "common/random.h"
 #include "common/text.h"
@@ -24,7 +25,9 @@ enum {
     GO_BOX_H = 50,
     GO_FLASHES = 6,
     GO_FLASH_MS = 250,          // each phase, hidden and shown
-    SLIDE_OUT_STEP = 2          // pixels a frame
+    SLIDE_OUT_STEP = 2,         // pixels a frame
+    GAME_START_VOLUME = 190,
+    GAME_END_VOLUME = 220
 };
 
 // Flashes "** VAI!!! **" six times over the finished first picture, using
@@ -37,6 +40,8 @@ static void flash_go()
         blit(background, screen, GO_BOX_X, GO_BOX_Y, GO_BOX_X, GO_BOX_Y, GO_BOX_W, GO_BOX_H);
         end_if_asked(platform_rest(GO_FLASH_MS));
         blit(back_buffer, screen, GO_BOX_X, GO_BOX_Y, GO_BOX_X, GO_BOX_Y, GO_BOX_W, GO_BOX_H);
+        if (i == 0)     // the text's first appearance
+            platform_play_event_sound(EVENT_GAME_START, GAME_START_VOLUME, SOUND_PAN_CENTRE, SOUND_PITCH_NORMAL);
         end_if_asked(platform_rest(GO_FLASH_MS));
     }
 }
@@ -130,6 +135,7 @@ void run_game_frame(game_state &game)
     check_escape(game);
     check_pause(game);
     advance_move(game);
+    follow_game_music(game);
 }
 
 // Slides the last picture down off the screen, 2 pixels a frame, and
@@ -154,6 +160,8 @@ game_state play_game()
     begin_game(game);
     while (game.running)
         run_game_frame(game);
+    platform_play_event_sound(EVENT_GAME_END, GAME_END_VOLUME, SOUND_PAN_CENTRE, SOUND_PITCH_NORMAL);
+    end_game_music(game);
     slide_out();
     return game;
 }

@@ -18,4 +18,8 @@ void init_game_state(game_state &game)
     game.fanfare_kind = 0;
     game.fanfare_tick = 0;
     game.running = 1;
+    game.refused_key_held = 0;
+    game.music_theme = 0;
+    game.danger = 0;
+    game.danger_volume = 0;
 }

@@ -28,6 +28,10 @@ struct game_state {
     int fanfare_kind;               // 0, or 1..4 while a fanfare plays
     int fanfare_tick;
     int running;                    // the frame loop goes on while 1
+    int music_theme;                // 0..2: the game theme playing (object 12 + it)
+    int danger;                     // 1 while the board is full enough for the danger layer
+    int danger_volume;              // its channel volume now, 0..DANGER_VOLUME
+    int refused_key_held;           // 1 while Up or Down is held on a column that cannot rotate
 };
 
 void init_game_state(game_state &game);

@@ -14,7 +14,9 @@ enum {
     ROTATE_CLICK_VOLUME = 255,
     COLUMN_CLICK_PITCH = SOUND_PITCH_NORMAL,
     ROW_CLICK_PITCH = 500,          // the middle row's click, an octave down
-    F12_LEVEL = 19
+    F12_LEVEL = 19,
+    REFUSED_VOLUME = 170,
+    LEVEL_UP_VOLUME = 200
 };
 
 // The click of a move that starts.
@@ -79,8 +81,19 @@ void read_game_keys(game_state &game)
         game.action = ACTION_ROW;
         play_move_click(ROTATE_CLICK_VOLUME, ROW_CLICK_PITCH);
     }
-    if (platform_key_held(KEY_F12))
+    // Up or Down on a column that cannot rotate: a knock of its own, once
+    // a press, so the player hears why nothing moves.
+    bool refused = game.action == ACTION_NONE
+        && ((platform_key_held(KEY_UP) && !column_can_rotate_up(c))
+            || (platform_key_held(KEY_DOWN) && !column_can_rotate_down(c)));
+    if (refused && !game.refused_key_held)
+        platform_play_event_sound(EVENT_REFUSED, REFUSED_VOLUME, SOUND_PAN_CENTRE, SOUND_PITCH_NORMAL);
+    game.refused_key_held = refused ? 1 : 0;
+    if (platform_key_held(KEY_F12)) {
+        if (game.level != F12_LEVEL)
+            platform_play_event_sound(EVENT_LEVEL_UP, LEVEL_UP_VOLUME, SOUND_PAN_CENTRE, SOUND_PITCH_NORMAL);
         game.level = F12_LEVEL;
+    }
 }
 
 // A marker claims a cell for the ball falling into it from the cell above,

@@ -14,7 +14,11 @@ enum {
     FANFARE_KIND_SUM = 8,           // a run of n balls starts fanfare kind 8 - n
     FANFARE_BEEP_FRAMES = 5,
     MATCH_BEEP_VOLUME = 200,
-    SHORTEST_RUN = 4
+    SHORTEST_RUN = 4,
+    LEVEL_UP_VOLUME = 200,
+    BIG_MATCH_VOLUME = 170,         // a run of 6
+    BIGGEST_MATCH_VOLUME = 230,     // a run of 7, with the chord an octave up
+    BIGGEST_MATCH_OCTAVE = 2000
 };
 
 // One beep of a match fanfare.
@@ -30,6 +34,7 @@ void raise_level(game_state &game)
     if (game.balls_cleared - game.balls_at_level_up >= BALLS_PER_LEVEL) {
         game.balls_at_level_up = game.balls_cleared;
         game.level += 1;
+        platform_play_event_sound(EVENT_LEVEL_UP, LEVEL_UP_VOLUME, SOUND_PAN_CENTRE, SOUND_PITCH_NORMAL);
     }
 }
 
@@ -119,6 +124,13 @@ static void remove_middle_run(game_state &game, int start, int n)
     game.balls_cleared += n;
     game.fanfare_kind = FANFARE_KIND_SUM - n;
     game.fanfare_tick = 0;
+    // The long runs ring a chord over their beeps.
+    if (n == BOARD_COLS) {
+        platform_play_event_sound(EVENT_BIG_MATCH, BIGGEST_MATCH_VOLUME, SOUND_PAN_CENTRE, SOUND_PITCH_NORMAL);
+        platform_play_event_sound(EVENT_BIG_MATCH, BIG_MATCH_VOLUME, SOUND_PAN_CENTRE, BIGGEST_MATCH_OCTAVE);
+    } else if (n == BOARD_COLS - 1) {
+        platform_play_event_sound(EVENT_BIG_MATCH, BIG_MATCH_VOLUME, SOUND_PAN_CENTRE, SOUND_PITCH_NORMAL);
+    }
 }
 
 // Looks for runs of 7, 6, 5 and 4 equal balls in the middle row, longest

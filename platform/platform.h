@@ -98,6 +98,20 @@ enum {
 void platform_play_sample(int object, int volume, int pan, int frequency);
 void platform_play_midi(int object, int loop);
 void platform_stop_midi();
+// The sound of a game event (EVENT_* of common/data_index.h); nothing when
+// the data file has no such sound.
+void platform_play_event_sound(int sound, int volume, int pan, int frequency);
+// Music that follows the game. The piece object (looped) takes over from
+// the one playing on its next bar line, so the beat runs on without a gap;
+// with nothing playing it starts at once. The volume (controller 7,
+// 0..127) of one channel of the music, kept over the loops of the piece
+// and into the next one.
+void platform_switch_midi_at_bar(int object);
+void platform_set_music_channel_volume(int channel, int volume);
+// Takes the music and the effects down to silence over ms milliseconds
+// and stops the music, so that leaving the program cuts nothing off at
+// full level.
+void platform_fade_out_sound(int ms);
 
 // Pause, mute and the keyboard focus.
 //

@@ -59,6 +59,8 @@ static int64_t now_ns()
     return (int64_t)ts.tv_sec * NSEC + ts.tv_nsec;
 }
 
+static void follow_music(int64_t deadline);
+
 // The end request that came, if any: a signal before the close button.
 // Every wait asks, so the caller ends the program between two pictures,
 // never in the middle of drawing.
@@ -491,16 +493,19 @@ int platform_wait_frame()
     if (was_away ? frame_clock_should_restart(now, deadline, FRAME_HZ) : frame_clock_lost(now, deadline, FRAME_HZ)) {
         deliver_picture();
         platform_start_frames();
+        follow_music(now);
         return end_request();
     }
     if (now >= deadline + FRAME_PERIOD && pictures_skipped < MAX_PICTURES_SKIPPED) {
         pictures_skipped++;
+        follow_music(deadline);
         return end_request();
     }
     pictures_skipped = 0;
     deliver_picture();
     if (int request = end_request())
         return request;
+    follow_music(deadline);
     if (int request = sleep_until(deadline))
         return request;
     return end_request();
@@ -616,15 +621,129 @@ void platform_play_sample(int object, int volume, int pan, int frequency)
     play_sample((SAMPLE *)game_data[object].dat, volume, pan, frequency, 0);
 }
 
+// Where the playing piece's bar lines fall on the monotonic clock: the
+// library plays a piece's first tick 20 ms after play_midi (its player's
+// first timer call) and counts a tick as a whole number of its timer units.
+static const int64_t MIDI_FIRST_CALL = NSEC / 50;
+static int64_t midi_tick0 = -1;          // when the piece's tick 0 played
+static int64_t midi_bar = 0;             // one 4/4 bar of it
+static int64_t midi_paused_at = -1;
+static int pending_midi = -1;            // the piece that takes over at a bar line
+static int64_t pending_midi_at = 0;      // when to start it
+static int channel_volume[16] = { -1, -1, -1, -1, -1, -1, -1, -1,
+                                  -1, -1, -1, -1, -1, -1, -1, -1 };   // -1: as the piece has it
+static long midi_pos_seen = 0;
+static int64_t volumes_due = -1;         // when a new piece has set its own volumes
+
+// One bar of a piece (ns) as the library plays it, from its first tempo.
+static int64_t bar_of(const MIDI *midi)
+{
+    long tempo = 500000;
+    const unsigned char *d = midi->track[0].data;
+    for (int i = 0; d && i + 5 < midi->track[0].len; i++)
+        if (d[i] == 0xFF && d[i + 1] == 0x51 && d[i + 2] == 0x03) {
+            tempo = (long)d[i + 3] << 16 | (long)d[i + 4] << 8 | d[i + 5];
+            break;
+        }
+    int64_t units_per_tick = (int64_t)(tempo / 1000) * (TIMERS_PER_SECOND / 1000) / midi->divisions;
+    return 4 * midi->divisions * units_per_tick * NSEC / TIMERS_PER_SECOND;
+}
+
+// Starts a piece; its bar lines count from its first tick, 20 ms after
+// play_midi has returned (the first play of a piece loads its patches
+// first, which takes a while).
+static void start_piece(int object, int loop)
+{
+    MIDI *midi = (MIDI *)game_data[object].dat;
+    play_midi(midi, loop);
+    int64_t at = now_ns();
+    midi_tick0 = at + MIDI_FIRST_CALL;
+    midi_bar = bar_of(midi);
+    midi_pos_seen = 0;
+    pending_midi = -1;
+    // Its first tick, which sets the piece's own channel volumes, plays
+    // 20 ms from now; the game's go back on after that.
+    volumes_due = at + 2 * MIDI_FIRST_CALL;
+}
+
+// The channel volumes the game set, again: a piece that starts or loops
+// resets them.
+static void send_channel_volumes()
+{
+    for (int c = 0; c < 16; c++)
+        if (channel_volume[c] >= 0) {
+            unsigned char message[3] = { (unsigned char)(0xB0 | c), 7, (unsigned char)channel_volume[c] };
+            midi_out(message, 3);
+        }
+}
+
+// Called every frame: starts a waiting piece at its moment (sleeping to
+// it when it falls before deadline) and puts the channel volumes back
+// after a loop.
+static void follow_music(int64_t deadline)
+{
+    if (pending_midi >= 0 && midi_paused_at < 0 && pending_midi_at <= deadline) {
+        sleep_until(pending_midi_at);
+        start_piece(pending_midi, -1);
+    }
+    if (volumes_due >= 0 && now_ns() >= volumes_due) {
+        send_channel_volumes();
+        volumes_due = -1;
+    }
+    if (midi_pos >= 0 && midi_pos < midi_pos_seen)
+        send_channel_volumes();
+    midi_pos_seen = midi_pos;
+}
+
 void platform_play_midi(int object, int loop)
 {
-    play_midi((MIDI *)game_data[object].dat, loop);
+    start_piece(object, loop);
+    for (int &v : channel_volume)
+        v = -1;
 }
 
 void platform_stop_midi()
 {
     stop_midi();
+    midi_tick0 = -1;
+    pending_midi = -1;
 }
+
+void platform_switch_midi_at_bar(int object)
+{
+    int64_t now = now_ns();
+    if (midi_tick0 < 0 || midi_pos < 0 || midi_paused_at >= 0 || midi_bar <= 0) {
+        start_piece(object, -1);
+        return;
+    }
+    // Every patch loaded now, so that the new piece starts at once when
+    // its moment comes; then the first bar line far enough ahead to be
+    // met, less the library's start-up delay, so that the new piece's
+    // first beat falls on it.
+    load_midi_patches();
+    now = now_ns();
+    int64_t ahead = now + 2 * MIDI_FIRST_CALL - midi_tick0;
+    int64_t bars = ahead / midi_bar + 1;
+    pending_midi = object;
+    pending_midi_at = midi_tick0 + bars * midi_bar - MIDI_FIRST_CALL;
+}
+
+void platform_set_music_channel_volume(int channel, int volume)
+{
+    if (channel_volume[channel] == volume)
+        return;
+    channel_volume[channel] = volume;
+    unsigned char message[3] = { (unsigned char)(0xB0 | channel), 7, (unsigned char)volume };
+    midi_out(message, 3);
+}
+
+void platform_play_event_sound(int sound, int volume, int pan, int frequency)
+{
+    SAMPLE *sample = data_event_sample(sound);
+    if (sample)
+        play_sample(sample, volume, pan, frequency, 0);
+}
+
 
 // Pause, mute and the keyboard focus. The library's MIDI player stops its
 // timer and silences the sounding notes on a pause, and starts the timer
@@ -642,6 +761,7 @@ void platform_pause_music()
         return;
     midi_pause();
     music_paused = true;
+    midi_paused_at = now_ns();
 }
 
 void platform_resume_music()
@@ -650,6 +770,11 @@ void platform_resume_music()
         return;
     midi_resume();
     music_paused = false;
+    if (midi_tick0 >= 0)
+        midi_tick0 += now_ns() - midi_paused_at;   // the bar lines move on by the pause
+    if (pending_midi >= 0)
+        pending_midi_at += now_ns() - midi_paused_at;
+    midi_paused_at = -1;
 }
 
 void platform_set_music_muted(bool muted)
@@ -668,6 +793,28 @@ void platform_set_music_muted(bool muted)
 bool platform_music_muted()
 {
     return music_muted;
+}
+
+// The library's volumes in small steps down to 0, then the music stopped
+// and the volumes given back (their "unset" values too). A muted run fades
+// only the effects.
+void platform_fade_out_sound(int ms)
+{
+    int digi_before = _digi_volume, midi_before = _midi_volume;
+    int digi_from = digi_before < 0 ? 255 : digi_before;
+    int midi_from = music_muted ? 0 : (midi_before < 0 ? 255 : midi_before);
+    const int steps = 15;
+    for (int i = 1; i <= steps; i++) {
+        set_volume(digi_from * (steps - i) / steps, midi_from * (steps - i) / steps);
+        // On the way out: a pending close or signal does not shorten it.
+        int64_t until = now_ns() + (int64_t)ms * 1000000 / steps;
+        timespec ts = { (time_t)(until / NSEC), (long)(until % NSEC) };
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+        }
+    }
+    stop_midi();
+    _digi_volume = digi_before;
+    _midi_volume = midi_before;
 }
 
 bool platform_focus_lost()

@@ -16,6 +16,10 @@ int null_keep_pictures = 0;
 std::vector<std::vector<unsigned char>> null_pictures;
 std::vector<std::vector<unsigned char>> null_screens;
 
+std::vector<played_sound> null_events_played;
+std::vector<int> null_sound_fades;
+std::vector<played_sound> null_music_switches;
+int null_channel_volume[16];
 bool null_music_paused = false;
 bool null_music_muted = false;
 bool null_focus_lost = false;
@@ -38,6 +42,11 @@ void null_platform_reset()
     null_pictures.clear();
     null_screens.clear();
     null_music_paused = false;
+    null_events_played.clear();
+    null_sound_fades.clear();
+    null_music_switches.clear();
+    for (int &v : null_channel_volume)
+        v = -1;
     null_music_muted = false;
     null_focus_lost = false;
     null_frame_clock_starts = 0;
@@ -178,6 +187,26 @@ void platform_play_sample(int object, int volume, int pan, int frequency)
 void platform_play_midi(int object, int loop)
 {
     null_played.push_back({ null_frames_waited, object, loop, 0, 0, true });
+}
+
+void platform_play_event_sound(int sound, int volume, int pan, int frequency)
+{
+    null_events_played.push_back({ null_frames_waited, sound, volume, pan, frequency, false });
+}
+
+void platform_fade_out_sound(int ms)
+{
+    null_sound_fades.push_back(ms);
+}
+
+void platform_switch_midi_at_bar(int object)
+{
+    null_music_switches.push_back({ null_frames_waited, object, -1, 0, 0, true });
+}
+
+void platform_set_music_channel_volume(int channel, int volume)
+{
+    null_channel_volume[channel] = volume;
 }
 
 void platform_stop_midi()

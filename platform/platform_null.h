@@ -84,4 +84,14 @@ extern int null_end_at_wait;
 extern int null_end_request;
 extern std::vector<unsigned char> null_end_screen;
 
+// The event sounds played (object is the EVENT_* index), apart from the
+// specified sounds above, and the music fades on the way out (their ms).
+extern std::vector<played_sound> null_events_played;
+extern std::vector<int> null_sound_fades;
+
+// The pieces asked to take over at a bar line, and the channel volumes
+// the game set (-1 where it set none).
+extern std::vector<played_sound> null_music_switches;
+extern int null_channel_volume[16];
+
 void null_platform_reset();

@@ -37,7 +37,10 @@ enum {
     PULSE_START = 5,            // the brackets' distance from their resting place
     PULSE_PERIOD = 10,          // frames: 5 drawing in, 5 moving out
     NOTICE_Y = 460,
-    MENU_SETTLE_MS = 50         // after the fade-in, before the first frame
+    MENU_SETTLE_MS = 50,        // after the fade-in, before the first frame
+    MENU_MOVE_VOLUME = 140,
+    MENU_MOVE_DOWN_PITCH = 891, // a tone lower going down: A6 up, G6 down
+    MENU_CONFIRM_VOLUME = 170
 };
 
 // y of the label of menu item number item.
@@ -102,12 +105,18 @@ int choose_menu_item()
         int scan = platform_read_key() >> 8;
         if (music_key_typed(scan))
             switch_music();
+        int before = selection;
         if (scan == KEY_DOWN && selection < MENU_ITEMS)
             selection++;
         if (scan == KEY_UP && selection > 1)
             selection--;
-        if (platform_key_held(KEY_ENTER))
+        if (selection != before)
+            platform_play_event_sound(EVENT_MENU_MOVE, MENU_MOVE_VOLUME, SOUND_PAN_CENTRE,
+                                      selection > before ? (int)MENU_MOVE_DOWN_PITCH : (int)SOUND_PITCH_NORMAL);
+        if (platform_key_held(KEY_ENTER)) {
+            platform_play_event_sound(EVENT_MENU_CONFIRM, MENU_CONFIRM_VOLUME, SOUND_PAN_CENTRE, SOUND_PITCH_NORMAL);
             return selection;
+        }
     }
 }
 
@@ -141,6 +150,7 @@ void run_menu()
             show_instructions();
             break;
         case MENU_QUIT:
+            platform_fade_out_sound(LEAVING_FADE_MS);
             platform_stop_midi();
             quit_program();
         }

@@ -6,6 +6,7 @@
 #include "screens/screens.h"
 #include "shell/command_line.h"
 #include "shell/config_check.h"
+#include "shell/shell.h"
 #include "shell/sound_setup.h"
 #include "shell/startup.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char **argv)
     show_intro();
     run_menu();
 
+    platform_fade_out_sound(LEAVING_FADE_MS);
     release_everything();
     return 0;
 }

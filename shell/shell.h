@@ -1,6 +1,10 @@
 // Program entry and exit.
 #pragma once
 
+// How long the music and the effects take to die away when the program
+// is left (the quit item, the close button, the end after a game).
+enum { LEAVING_FADE_MS = 250 };
+
 // Releases everything, prints the farewell text and ends the process with
 // status 1: the menu's quit item.
 [[noreturn]] void quit_program();

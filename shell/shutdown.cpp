@@ -44,8 +44,10 @@ void quit_program()
 
 void end_if_asked(int request)
 {
-    if (request == END_CLOSE)
+    if (request == END_CLOSE) {
+        platform_fade_out_sound(LEAVING_FADE_MS);
         quit_program();
+    }
     if (request > 0)
         end_on_signal(request);
 }

@@ -1,11 +1,13 @@
 // The mix as a player hears it, recorded from the real game through ALSA
 // into a raw file (paced to real time): the menu theme from the menu to its
 // last chord, then a game with the moves and the match that make every
-// effect, and one whole loop of the game theme and its seam. Measured: the
-// effects against the music under them in the band where they sound, the
-// loudness of both themes (EBU R128: K-weighting, 400 ms blocks, gates),
+// effect, one whole loop of the game theme and its seam, and Esc. Measured:
+// the effects against the music under them in the band where they sound,
+// the loudness of both themes (EBU R128: K-weighting, 400 ms blocks, gates),
 // the game theme's loudness range and section dynamics, peaks, DC offset,
-// the loop seam, and how the menu theme ends.
+// the loop seam (its beat and its downbeat), how long the menu theme's last
+// chord rings, the sounds of the start and the end of a game. Also: leaving
+// fades the music out, and F12 brings the third theme in on a bar line.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -402,6 +404,114 @@ static double midi_seconds(const std::vector<uint8_t> &b)
     return longest * tempo / division / 1e6;
 }
 
+// The length of a looped piece on the library's own clock: it counts a
+// tick as a whole number of its timer units (1193181 a second), rounded
+// down from the tempo, so a loop lasts a little less than the score says.
+static double library_loop_seconds(const std::vector<uint8_t> &b)
+{
+    const double units_per_second = 1193181;
+    double nominal = midi_seconds(b);
+    int division = (b[12] << 8) | b[13];
+    double tempo = 0;
+    for (size_t i = 0; i + 5 < b.size(); i++)
+        if (b[i] == 0xFF && b[i + 1] == 0x51 && b[i + 2] == 0x03) {
+            tempo = b[i + 3] << 16 | b[i + 4] << 8 | b[i + 5];
+            break;
+        }
+    long per_tick = (long)(tempo / 1000) * (long)(units_per_second / 1000) / division;
+    double ticks = nominal * 1e6 / tempo * division;
+    return ticks * per_tick / units_per_second;
+}
+
+// The offset (frames) in from..to at which the waveform of m best repeats
+// the stretch reference..reference + length, by normalised correlation.
+static long best_waveform_repeat(const std::vector<float> &m, size_t reference, size_t length, size_t from,
+                                 size_t to)
+{
+    long best = (long)from;
+    double best_score = -2;
+    double norm_r = 0;
+    for (size_t i = 0; i < length; i++)
+        norm_r += (double)m[reference + i] * m[reference + i];
+    for (size_t at = from; at <= to && at + length <= m.size(); at++) {
+        double score = 0, norm = 0;
+        for (size_t i = 0; i < length; i += 2) {
+            score += (double)m[reference + i] * m[at + i];
+            norm += (double)m[at + i] * m[at + i];
+        }
+        score /= std::sqrt(norm_r / 2 * norm) + 1e-30;
+        if (score > best_score) {
+            best_score = score;
+            best = (long)at;
+        }
+    }
+    return best;
+}
+
+// The 1 ms envelope above hz of m (two high-pass sections), one value a
+// frame (the window's mean, held), for matching beats.
+static std::vector<float> high_envelope(const std::vector<float> &m, double hz)
+{
+    double w0 = 2 * M_PI * hz / RATE, alpha = std::sin(w0) / (2 * 0.7071), a0 = 1 + alpha, c = std::cos(w0);
+    biquad hp = { (1 + c) / 2 / a0, -(1 + c) / a0, (1 + c) / 2 / a0, -2 * c / a0, (1 - alpha) / a0 };
+    std::vector<float> y = hp.run(hp.run(m));
+    size_t w = frame_at(0.001);
+    std::vector<float> e(y.size());
+    for (size_t a = 0; a + w <= y.size(); a += w) {
+        float v = (float)std::sqrt(mean_power(y, a, a + w));
+        for (size_t i = a; i < a + w; i++)
+            e[i] = v;
+    }
+    return e;
+}
+
+// The frame in from..to at which the envelope e best repeats the stretch
+// reference..reference + length (normalised correlation, 1 ms steps).
+static long best_envelope_repeat(const std::vector<float> &e, size_t reference, size_t length, size_t from,
+                                 size_t to)
+{
+    size_t w = frame_at(0.001);
+    long best = (long)from;
+    double best_score = -2;
+    for (size_t at = from; at <= to && at + length <= e.size(); at += w / 4) {
+        double score = 0, na = 0, nb = 0;
+        for (size_t i = 0; i < length; i += w) {
+            score += (double)e[reference + i] * e[at + i];
+            na += (double)e[reference + i] * e[reference + i];
+            nb += (double)e[at + i] * e[at + i];
+        }
+        score /= std::sqrt(na * nb) + 1e-30;
+        if (score > best_score) {
+            best_score = score;
+            best = (long)at;
+        }
+    }
+    return best;
+}
+
+// The first frame in from..to whose 1 ms window rises above level dBFS.
+static size_t first_sound(const std::vector<float> &m, size_t from, size_t to, double level)
+{
+    size_t w = frame_at(0.001);
+    for (size_t a = from; a + w <= std::min(to, m.size()); a += w)
+        if (power_db(mean_power(m, a, a + w)) > level)
+            return a;
+    return to;
+}
+
+// The brightness of a moment: power above 2 kHz (two high-pass sections)
+// over the 100 ms from frame at, in dB.
+static double bright_db(const std::vector<float> &m, size_t at)
+{
+    double w0 = 2 * M_PI * 2000.0 / RATE, alpha = std::sin(w0) / (2 * 0.7071), a0 = 1 + alpha;
+    double c = std::cos(w0);
+    biquad hp = { (1 + c) / 2 / a0, -(1 + c) / a0, (1 + c) / 2 / a0, -2 * c / a0, (1 - alpha) / a0 };
+    size_t from = at > frame_at(0.05) ? at - frame_at(0.05) : 0;
+    std::vector<float> x(m.begin() + from, m.begin() + std::min(m.size(), at + frame_at(0.1)));
+    std::vector<float> y = hp.run(hp.run(x));
+    return power_db(mean_power(y, at - from, y.size()));
+}
+
 // The whole session: menu theme to its end, a game with its effects, one
 // loop of the game theme and its seam.
 // A run with its own X server; the program is killed at the end, and the
@@ -474,10 +584,14 @@ TEST_F(Mix, EffectsOverTheMusicAndBothThemesAsPlayed)
         hold_key(x, keys[i], 100);
         ASSERT_TRUE(wait_until([&] { return recorded_seconds(raw) > key_at[i] + 0.45; }, 10));
     }
-    // Then a whole loop of the game theme and its seam.
+    // Then a whole loop of the game theme and its seam; then Esc ends the
+    // game with its own sound over the music, which plays on.
     ASSERT_TRUE(wait_until([&] { return recorded_seconds(raw) > key_at[4] + game_loop + 12; }, game_loop + 40,
                            500))
         << "the recording stopped";
+    double esc_at = recorded_seconds(raw);
+    press_key(x, "Escape");
+    ASSERT_TRUE(wait_until([&] { return recorded_seconds(raw) > esc_at + 4; }, 20, 200)) << "the recording stopped";
     kill_program(run);
 
     stereo rec = read_raw(raw);
@@ -553,11 +667,11 @@ TEST_F(Mix, EffectsOverTheMusicAndBothThemesAsPlayed)
     sample_data click = make_move_sample(), beep = make_match_sample();
     std::vector<effect_heard> effects;
     for (int i = 0; i < 5; i++) {
-        double band_hz = 1900.0 * pitches[i] / 1000;
+        double band_hz = MOVE_KNOCK_HZ * pitches[i] / 1000;
         std::vector<float> sound = played_at(click, pitches[i]);
         size_t at = best_matches(octave_band(m, band_hz), octave_band(sound, band_hz), frame_at(key_at[i] - 0.1),
                                  frame_at(key_at[i] + 0.4), 1, 0)[0];
-        effects.push_back({ "click", at, sound.size(), 1900.0 * pitches[i] / 1000 });
+        effects.push_back({ "click", at, sound.size(), band_hz });
     }
     std::vector<float> beep_sound = played_at(beep, 1000);
     size_t after_clicks = effects[4].start + effects[4].length;
@@ -579,6 +693,73 @@ TEST_F(Mix, EffectsOverTheMusicAndBothThemesAsPlayed)
         measure_effect_over_loop(e, band, frame_at(loop_from), frame_at(loop_from + game_loop));
     }
 
+    // The seam: the second pass keeps the beat of the first (see below),
+    // and its first downbeat is no brighter than the same notes in bar 8
+    // (which A' plays 10 % louder: 0.8 dB).
+    const double library_loop = library_loop_seconds(make_game_music());
+    size_t first_pass = first_sound(m, frame_at(game_onset - 0.2), frame_at(game_onset + 0.3), -60);
+    // The beat across the seam, on the hats and cymbals above 6 kHz (the
+    // same pattern in every bar around it): the bar after the seam repeats
+    // the one before it exactly one bar later, on the library's clock; the
+    // offset of the best match is how late the second pass comes. Found
+    // locally, so the recording's own clock (a little off the music's)
+    // does not count.
+    const double bar_seconds = library_loop / 64;
+    size_t reference = first_pass + frame_at(0.3);
+    long repeat = best_waveform_repeat(m, reference, frame_at(2.0), reference + frame_at(library_loop - 0.1),
+                                       reference + frame_at(library_loop + 0.1));
+    std::vector<float> hats = high_envelope(m, 6000.0);
+    size_t seam_frame = first_pass + (size_t)(repeat - (long)reference);
+    size_t before_seam_bar = seam_frame - frame_at(bar_seconds);
+    long across = best_envelope_repeat(hats, before_seam_bar, frame_at(bar_seconds - 0.05),
+                                       seam_frame - frame_at(0.06), seam_frame + frame_at(0.06));
+    double seam_lag_ms = 1000.0 * ((double)(across - (long)before_seam_bar) / RATE - bar_seconds);
+    double clock = 1.0;
+    size_t second_pass = seam_frame;
+    size_t bar_8 = first_pass + (size_t)std::lround(8 * bar_seconds * clock * RATE);
+    double downbeat_db = bright_db(m, second_pass) - bright_db(m, bar_8) + 0.83;
+    double first_downbeat_db = bright_db(m, first_pass) - bright_db(m, bar_8) + 0.83;
+    EXPECT_LT(std::fabs(seam_lag_ms), 8.0) << "the second pass is late or early";
+    EXPECT_LT(downbeat_db, 1.0) << "the downbeat at the seam is brighter than mid-stream";
+    // The very first downbeat comes from silence, so it stands out a little
+    // of itself; a louder first strike (the library's full channel volume)
+    // made it 7 dB brighter.
+    EXPECT_LT(first_downbeat_db, 3.0) << "the first downbeat is brighter than mid-stream";
+
+    // The menu's last chord (bar 21, 42 s in) rings out over two seconds
+    // and more before it falls below -50 dBFS.
+    double chord_at = (double)first_sound(m, frame_at(menu_onset - 0.2), frame_at(menu_onset + 0.3), -60) / RATE + 42.0;
+    double rung_to = chord_at;
+    for (double t = chord_at; t < menu_end; t += 0.01)
+        if (power_db(mean_power(m, frame_at(t), frame_at(t + 0.01))) > -50)
+            rung_to = t + 0.01;
+    EXPECT_GE(rung_to - chord_at, 2.0) << "the last chord of the menu theme dies at once";
+
+    // The end of the game: its sound over the music in the sound's band
+    // (G5, where its figure ends), against the second of music before Esc;
+    // the music plays on under it and after it.
+    std::vector<float> end_band = octave_band(m, 784);
+    double end_music = mean_power(end_band, frame_at(esc_at - 1.2), frame_at(esc_at - 0.2));
+    double end_sound = 0;
+    for (double t = esc_at; t < esc_at + 1.0; t += 0.05)
+        end_sound = std::max(end_sound, mean_power(end_band, frame_at(t), frame_at(t + 0.3)));
+    double end_db = power_db(end_sound) - power_db(end_music);
+    double after_end = power_db(mean_power(m, frame_at(esc_at + 2.5), frame_at(esc_at + 3.5)));
+    EXPECT_GT(end_db, 6.0) << "the end of the game is not heard over the music";
+    EXPECT_GT(after_end, -40) << "the music stopped with the game";
+
+    // The start of the game: the figure of "VAI" before the music, where
+    // the screen flashes in silence.
+    double start_peak = -200;
+    for (double t = enter_at; t < game_onset - 0.1; t += 0.05)
+        start_peak = std::max(start_peak, power_db(mean_power(m, frame_at(t), frame_at(t + 0.05))));
+    EXPECT_GT(start_peak, -35) << "no sound at the start of the game";
+
+    printf("seam: the bar after it %+.1f ms off the bar before (loop %.4f s on the library's clock), downbeat %+.1f dB "
+           "brighter than bar 8 (first pass %+.1f dB); menu's last chord rings %.2f s; end of the game %.1f dB over "
+           "the music, music after it %.1f dBFS; start of the game %.1f dBFS\n",
+           seam_lag_ms, library_loop, downbeat_db, first_downbeat_db, rung_to - chord_at, end_db, after_end,
+           start_peak);
     printf("menu theme %.1f s, %.1f LUFS, DC %.1f dBFS; game theme loop %.2f s, %.1f LUFS, range %.1f LU, "
            "DC %.1f dBFS; C %.1f LUFS, last A %.1f LUFS; peak %.1f dBFS\n",
            menu.seconds(), menu_lufs, menu_dc, seam - game_onset, game_lufs, game_lra, game_dc, section_c, last_a,
@@ -591,7 +772,156 @@ TEST_F(Mix, EffectsOverTheMusicAndBothThemesAsPlayed)
                "loop's loudest 5 %%\n",
                e.kind, (double)e.start / RATE, 1000.0 * e.length / RATE, e.band_hz, e.ratio_db, e.loop_ratio_db);
         EXPECT_GE(e.ratio_db, 6.0) << e.kind << " at " << (double)e.start / RATE << " s is lost in the music";
-        EXPECT_GE(e.loop_ratio_db, 6.0) << e.kind << " at " << (double)e.start / RATE
-                                        << " s would be lost in the loudest music";
+        EXPECT_GE(e.loop_ratio_db, std::string(e.kind) == "click" ? 12.0 : 6.0)
+            << e.kind << " at " << (double)e.start / RATE << " s would be lost in the loudest music";
     }
+}
+
+// Leaving from the menu while its theme plays: the quit item takes the
+// music down over at most 0.3 s instead of cutting it off, and the program
+// still ends with the farewell text and status 1.
+TEST_F(Mix, LeavingFadesTheMusicOut)
+{
+    std::string conf = dir + "/asound.conf";
+    std::ofstream(conf) << "pcm.!default { type file; slave.pcm { type null }; file \"" << raw
+                        << "\"; format \"raw\" }\n";
+    program_config config;
+    config.sound_lines = "alsa_fragsize = 441\n";
+    setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+    start_program(run, &x, config);
+    unsetenv("ALSA_CONFIG_PATH");
+    ASSERT_TRUE(wait_until([&] { return find_game_window(x) != 0; }, 15)) << program_stderr(run);
+    xdotool(x, { "mousemove", "320", "240" });
+    ASSERT_TRUE(wait_until([&] { return menu_selection_shown(take_screenshot(x)) == 1; }, 25)) << "no menu";
+    double menu_from = recorded_seconds(raw);
+    ASSERT_TRUE(wait_until([&] { return recorded_seconds(raw) > menu_from + 5; }, 20, 100));
+    for (int i = 0; i < 4; i++)
+        press_key(x, "Down");
+    ASSERT_TRUE(wait_until([&] { return menu_selection_shown(take_screenshot(x)) == 5; }, 10)) << "no quit item";
+    double quit_at = recorded_seconds(raw);
+    press_key(x, "Return");
+    ASSERT_TRUE(wait_program(run, 10)) << "the quit item did not end the program";
+    EXPECT_TRUE(exited_with(run, 1)) << describe_status(run);
+    EXPECT_NE(program_stdout(run).find("by EZT"), std::string::npos) << program_stdout(run);
+
+    std::vector<float> m = mono(read_raw(raw));
+    double end = sound_end(m, (double)m.size() / RATE);
+    double before = power_db(mean_power(m, frame_at(quit_at - 1.0), frame_at(quit_at)));
+    // From the quit key to the end of the sound: the fade and the key's
+    // own short delay; the last 20 ms before silence are far below the
+    // music, so nothing was cut at full level.
+    double last = power_db(mean_power(m, frame_at(end - 0.02), frame_at(end)));
+    double fade_from = end;
+    for (double t = end - 0.01; t > quit_at; t -= 0.01)
+        if (power_db(mean_power(m, frame_at(t - 0.05), frame_at(t))) >= before - 3)
+            break;
+        else
+            fade_from = t;
+    printf("leaving: music %.1f dBFS before the quit key, faded over %.2f s, last 20 ms %.1f dBFS\n", before,
+           end - fade_from, last);
+    EXPECT_GT(before, -35) << "no music to fade";
+    EXPECT_LE(end - fade_from, 0.35) << "the fade takes too long";
+    EXPECT_LT(last, before - 20) << "the music was cut off";
+}
+
+// Where a crash cymbal starts in from..to (seconds): of the places where
+// the power above 9 kHz rises by 10 dB or more from one 5 ms window to the
+// next, the one whose quietest 50 ms over the 0.4 s after it holds the
+// most of it (a crash rings on where snares and hats die away between the
+// beats).
+static double cymbal_onset(const std::vector<float> &m, double from, double to)
+{
+    double w0 = 2 * M_PI * 9000.0 / RATE, alpha = std::sin(w0) / (2 * 0.7071), a0 = 1 + alpha, c = std::cos(w0);
+    biquad hp = { (1 + c) / 2 / a0, -(1 + c) / a0, (1 + c) / 2 / a0, -2 * c / a0, (1 - alpha) / a0 };
+    std::vector<float> x(m.begin() + frame_at(from), m.begin() + std::min(m.size(), frame_at(to + 0.7)));
+    std::vector<float> y = hp.run(hp.run(x));
+    size_t w = frame_at(0.005);
+    double best = -1e9, at = from;
+    for (size_t a = w; a + frame_at(0.6) <= y.size() && a < frame_at(to - from); a += w / 5) {
+        double rise = power_db(mean_power(y, a, a + w)) - power_db(mean_power(y, a - w, a));
+        if (rise < 10)
+            continue;
+        double ring = 1e30;
+        for (double t = 0.05; t < 0.45; t += 0.05)
+            ring = std::min(ring, mean_power(y, a + frame_at(t), a + frame_at(t + 0.05)));
+        if (ring > best) {
+            best = ring;
+            at = from + (double)a / RATE;
+        }
+    }
+    return at;
+}
+
+// How well the 10 ms envelope of m over from..to repeats after lag
+// seconds: its normalised autocorrelation there.
+static double envelope_repeat(const std::vector<float> &m, double from, double to, double lag)
+{
+    std::vector<double> e;
+    for (double t = from; t < to; t += 0.005)
+        e.push_back(std::sqrt(mean_power(m, frame_at(t), frame_at(t + 0.005))));
+    double mean = 0;
+    for (double v : e)
+        mean += v / e.size();
+    size_t k = (size_t)std::lround(lag / 0.005);
+    double score = 0, norm = 0;
+    for (size_t i = 0; i + k < e.size(); i++) {
+        score += (e[i] - mean) * (e[i + k] - mean);
+        norm += (e[i] - mean) * (e[i] - mean);
+    }
+    return score / (norm + 1e-30);
+}
+
+// Music that follows the level: F12 (level 19) brings the third theme in on
+// the next bar line of the first one, with its crash on the first theme's
+// beat grid, without a gap, at its own tempo; the level's sound plays.
+TEST_F(Mix, ThemeChangesOnABarLineWithoutAGap)
+{
+    std::string conf = dir + "/asound.conf";
+    std::ofstream(conf) << "pcm.!default { type file; slave.pcm { type null }; file \"" << raw
+                        << "\"; format \"raw\" }\n";
+    program_config config;
+    config.sound_lines = "alsa_fragsize = 441\n";
+    setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+    start_program(run, &x, config);
+    unsetenv("ALSA_CONFIG_PATH");
+    ASSERT_TRUE(wait_until([&] { return find_game_window(x) != 0; }, 15)) << program_stderr(run);
+    xdotool(x, { "mousemove", "320", "240" });
+    ASSERT_TRUE(wait_until([&] { return menu_selection_shown(take_screenshot(x)) == 1; }, 25)) << "no menu";
+    double enter_at = recorded_seconds(raw);
+    press_key(x, "Return");
+    ASSERT_TRUE(wait_for_frame_loop(x));
+    double loop_at = recorded_seconds(raw);
+    ASSERT_TRUE(wait_until([&] { return recorded_seconds(raw) > loop_at + 5; }, 20, 100));
+    double f12_at = recorded_seconds(raw);
+    hold_key(x, "F12", 100);
+    ASSERT_TRUE(wait_until([&] { return recorded_seconds(raw) > f12_at + 7; }, 20, 100));
+    kill_program(run);
+
+    std::vector<float> m = mono(read_raw(raw));
+    double onset = music_onset(m, enter_at, -40, 3);
+    ASSERT_GT(onset, 0);
+    double first = (double)first_sound(m, frame_at(onset - 0.2), frame_at(onset + 0.3), -60) / RATE;
+    const double quarter = library_loop_seconds(make_game_music()) / (64 * 4);
+    const double old_beat = 4 * quarter, new_beat = 4 * 60.0 / 168;
+    double before_old = envelope_repeat(m, f12_at - 4, f12_at, old_beat);
+    double before_new = envelope_repeat(m, f12_at - 4, f12_at, new_beat);
+    double after_old = envelope_repeat(m, f12_at + 3, f12_at + 7, old_beat);
+    double after_new = envelope_repeat(m, f12_at + 3, f12_at + 7, new_beat);
+    // (the level's own sound comes with F12, the crash of the new theme on
+    // the next bar line after it)
+    double crash = cymbal_onset(m, f12_at + 0.15, f12_at + 2 * 4 * quarter + 0.2);
+    double bars = (crash - first) / (4 * quarter);
+    double off_grid_ms = 1000 * (bars - std::round(bars)) * 4 * quarter;
+    double quietest = 0;
+    for (double t = f12_at; t + 0.1 < f12_at + 4; t += 0.05)
+        quietest = std::min(quietest, power_db(mean_power(m, frame_at(t), frame_at(t + 0.1))));
+    printf("theme change: the envelope repeats after a bar of 150 a minute %.2f / of 168 a minute %.2f before, "
+           "%.2f / %.2f after; the new crash %.1f ms off the first theme's bar lines, %.2f s after F12; quietest "
+           "100 ms around it %.1f dBFS\n",
+           before_old, before_new, after_old, after_new, off_grid_ms, crash - f12_at, quietest);
+    EXPECT_GT(before_old, before_new) << "the first theme's bar before F12";
+    EXPECT_GT(after_new, after_old) << "the third theme's bar after it";
+    EXPECT_LT(std::fabs(off_grid_ms), 15.0) << "the new theme jumps off the beat";
+    EXPECT_LT(crash - f12_at, 2 * 4 * quarter + 0.1) << "the change waited more than a bar";
+    EXPECT_GT(quietest, -40) << "a gap at the change";
 }

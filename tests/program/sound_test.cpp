@@ -8,6 +8,8 @@
 // opened still stops the program with the sound error text.
 #include <gtest/gtest.h>
 
+#include "common/data_index.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +59,41 @@ static void start_with_alsa(program_run &run, const x_server &x, const program_c
     setenv("ALSA_CONFIG_PATH", alsa_conf.c_str(), 1);
     start_program(run, &x, config);   // the child has the variable from here on
     unsetenv("ALSA_CONFIG_PATH");
+}
+
+// A work directory whose data.dat is the build's with the nested file of
+// event sounds (object 18) turned back into a plain marker, as the first
+// data files had it: the game plays only the clicks and beeps there.
+static std::string work_dir_without_event_sounds()
+{
+    std::vector<unsigned char> b = read_bytes(build_dir() + "/data.dat");
+    auto get32 = [&](size_t at) {
+        return (uint32_t)b[at] << 24 | (uint32_t)b[at + 1] << 16 | (uint32_t)b[at + 2] << 8 | b[at + 3];
+    };
+    auto put32 = [](std::vector<unsigned char> &v, uint32_t x) {
+        for (int s = 24; s >= 0; s -= 8)
+            v.push_back((unsigned char)(x >> s));
+    };
+    size_t at = 12;     // past the two magic numbers and the count
+    for (int index = 0; index < DAT_EVENT_SOUNDS; index++) {
+        while (get32(at) == DAT_PROPERTY)
+            at += 12 + get32(at + 8);
+        at += 12 + get32(at + 4);
+    }
+    while (get32(at) == DAT_PROPERTY)
+        at += 12 + get32(at + 8);
+    size_t end = at + 12 + get32(at + 4);
+    std::vector<unsigned char> marker;
+    const char text[] = "UNUSED_18";
+    put32(marker, DAT_ID('D', 'A', 'T', 'A'));
+    put32(marker, sizeof text - 1);
+    put32(marker, sizeof text - 1);
+    marker.insert(marker.end(), text, text + sizeof text - 1);
+    b.erase(b.begin() + at, b.begin() + end);
+    b.insert(b.begin() + at, marker.begin(), marker.end());
+    std::string dir = make_temp_dir("plain-data");
+    write_bytes(dir + "/data.dat", b);
+    return dir;
 }
 
 // Reads what the library played: unsigned 16-bit stereo at 44100 Hz.
@@ -436,11 +473,13 @@ protected:
         }
     }
 
-    // Starts the game with the library's sound lines, recording its sound.
-    void start(const std::string &sound_lines)
+    // Starts the game with the library's sound lines, recording its sound;
+    // with a data file of its own when work_dir is given.
+    void start(const std::string &sound_lines, const std::string &work_dir = "")
     {
         program_config config;
         config.sound_lines = sound_lines;
+        config.work_dir = work_dir;
         started = now_seconds();
         start_with_alsa(run, x, config, rec.conf);
         ASSERT_TRUE(wait_until([&] { return find_game_window(x) != 0; }, 15)) << program_stderr(run);
@@ -536,7 +575,9 @@ TEST_F(Sound, MenuMusicAfterTheIntroThenGameMusic)
 // column make that run (the unit tests check the same keys frame by frame).
 TEST_F(Sound, MoveClicksAndTheFourBeepsOfAMatch)
 {
-    start("alsa_fragsize = 441\nmidi_card = 0\n");
+    // Without the sounds of the start and the menu's choice, which would
+    // come before the first key.
+    start("alsa_fragsize = 441\nmidi_card = 0\n", work_dir_without_event_sounds());
     reach_menu();
     reach_frame_loop();
     read_recording(rec);

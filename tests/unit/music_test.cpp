@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <tuple>
 #include <set>
 #include <sstream>
 #include <string>
@@ -25,6 +26,7 @@
 #include "game_fixture.h"
 
 static const char *const PATCH_SET = ZENTOVA_BUILD_DIR "/patches.dat";
+static const int DRUM_CHANNEL_INDEX = 9;     // channel 10 of General MIDI
 
 // What a Standard MIDI File holds, as read back by the test's own reader.
 struct midi_summary {
@@ -35,6 +37,7 @@ struct midi_summary {
     std::vector<int> track_ends;        // tick of each end-of-track event
     int notes = 0;
     std::set<int> programs;             // programs set on melodic channels
+    std::map<int, int> program_of;      // the program of each channel
     std::set<int> drum_keys;            // keys struck on channel 10
     std::set<int> channels_with_notes;
     int notes_left_on = 0;              // note-ons never released
@@ -42,6 +45,7 @@ struct midi_summary {
     int last_note_off = 0;
     struct span {
         int channel, start, end;
+        int pitch = -1;
     };
     std::vector<span> spans;            // every note, from its on to its off
 };
@@ -118,13 +122,14 @@ static midi_summary read_midi(const std::vector<uint8_t> &b)
                         m.drum_keys.insert(k);
                 } else {
                     if (sounding[ch][k])
-                        m.spans.push_back({ ch, struck_at[ch][k], tick });
+                        m.spans.push_back({ ch, struck_at[ch][k], tick, k });
                     sounding[ch][k] = 0;
                     m.last_note_off = std::max(m.last_note_off, tick);
                 }
             } else if (kind == 0xC) {
                 if (ch != 9)
                     m.programs.insert(b[pos]);
+                m.program_of[ch] = b[pos];
                 pos += 1;
             } else if (kind == 0xB || kind == 0xE) {
                 pos += 2;
@@ -153,7 +158,8 @@ struct piece {
 
 static std::vector<piece> pieces()
 {
-    return { { "game", make_game_music(), 95, 125, true }, { "menu", make_menu_music(), 30, 60, false } };
+    return { { "game", make_game_music(), 95, 125, true }, { "menu", make_menu_music(), 30, 60, false },
+             { "game 2", make_game_music_2(), 40, 70, true }, { "game 3", make_game_music_3(), 40, 70, true } };
 }
 
 // Starts the library once, with no system driver.
@@ -248,6 +254,105 @@ TEST(Music, GameThemeTuneRunsOnOverTheLoopSeam)
     }
     EXPECT_TRUE(into_seam) << "no tune in the last beat before the seam";
     EXPECT_TRUE(from_seam) << "no tune on the first beat";
+}
+
+// One clash of two voices: a minor second or a major seventh that sounds
+// for an eighth or longer (wider, compound intervals do not grate).
+struct rub {
+    int bar, pitch_a, pitch_b, ticks;
+    int channel_a, channel_b;       // of the lower and the higher key
+    bool operator<(const rub &o) const
+    {
+        return std::tie(bar, pitch_a, pitch_b) < std::tie(o.bar, o.pitch_a, o.pitch_b);
+    }
+};
+
+// Every rub of a piece. A struck or plucked line of single notes (a
+// mallet arpeggio, a bass: General MIDI programs 0-15 and 32-39) rings on
+// after each release until its channel strikes again, a quarter at most;
+// chords sound as written, the held instruments to the next note of their
+// phrase. Drums have no pitch.
+static std::vector<rub> rubs_of(const midi_summary &m)
+{
+    struct sounding {
+        int channel, pitch, start, end;
+    };
+    std::vector<sounding> notes;
+    for (const midi_summary::span &n : m.spans) {
+        if (n.channel == DRUM_CHANNEL_INDEX)
+            continue;
+        int program = m.program_of.count(n.channel) ? m.program_of.at(n.channel) : 0;
+        bool rings = program < 16 || (program >= 32 && program < 40);
+        bool in_chord = false;
+        int next = n.end + m.division;
+        for (const midi_summary::span &o : m.spans) {
+            if (o.channel != n.channel)
+                continue;
+            in_chord |= o.start == n.start && o.pitch != n.pitch;
+            if (o.start > n.start && o.start < next)
+                next = o.start;
+        }
+        int end = n.end;
+        if (in_chord)
+            end = n.end;
+        else if (rings)
+            end = std::max(n.end, next);
+        else if (next - n.end <= m.division / 12)
+            end = next;     // the short breath between the notes of a phrase
+        notes.push_back({ n.channel, n.pitch, n.start, end });
+    }
+    std::set<rub> found;
+    int eighth = m.division / 2, bar = 4 * m.division;
+    for (size_t i = 0; i < notes.size(); i++)
+        for (size_t j = i + 1; j < notes.size(); j++) {
+            const sounding &a = notes[i], &b = notes[j];
+            int interval = std::abs(a.pitch - b.pitch);
+            if (interval != 1 && interval != 11)
+                continue;
+            int from = std::max(a.start, b.start), to = std::min(a.end, b.end);
+            if (to - from >= eighth)
+            {
+                const sounding &low = a.pitch < b.pitch ? a : b, &high = a.pitch < b.pitch ? b : a;
+                found.insert({ from / bar, low.pitch, high.pitch, to - from, low.channel + 1, high.channel + 1 });
+            }
+        }
+    return std::vector<rub>(found.begin(), found.end());
+}
+
+// No two voices rub a minor second or a major seventh against each other
+// for an eighth or longer, except where the harmony asks for it (listed).
+TEST(Music, NoVoicesRubASemitoneForAnEighth)
+{
+    struct allowed {
+        const char *piece;
+        int bar, pitch_a, pitch_b;
+    };
+    const allowed harmony[] = {
+        // The tune's lower neighbour E between two Fs, over the bass's F.
+        { "game", 2, 53, 64 },
+        { "game", 10, 53, 64 },
+        // The major seventh over a held chord as its colour: B over C in
+        // the bridge and over A minor (its ninth) in C; E over F.
+        { "game", 22, 60, 71 },
+        { "game", 24, 60, 71 },
+        { "game", 26, 65, 76 },
+        { "game", 29, 60, 71 },
+        { "game", 48, 65, 76 },
+    };
+    for (const piece &p : pieces()) {
+        SCOPED_TRACE(p.name);
+        midi_summary m = read_midi(p.bytes);
+        ASSERT_TRUE(m.valid) << m.error;
+        for (const rub &r : rubs_of(m)) {
+            bool listed = false;
+            for (const allowed &a : harmony)
+                listed |= p.name == std::string(a.piece) && a.bar == r.bar && a.pitch_a == r.pitch_a
+                    && a.pitch_b == r.pitch_b;
+            EXPECT_TRUE(listed) << "bar " << r.bar << ": keys " << r.pitch_a << " (channel " << r.channel_a
+                                << ") and " << r.pitch_b << " (channel " << r.channel_b << ") for " << r.ticks
+                                << " ticks";
+        }
+    }
 }
 
 // The patch index (default_cfg) that pat2dat writes into the patch set:
