@@ -229,6 +229,14 @@ int menu_selection_shown(const screenshot &shot)
     return 0;
 }
 
+bool confirm_menu(const x_server &x, double seconds)
+{
+    key_down(x, "Return");
+    bool left = wait_for_screen(x, [](const screenshot &s) { return menu_selection_shown(s) == 0; }, seconds);
+    key_up(x, "Return");
+    return left;
+}
+
 int left_bracket_x(const screenshot &shot, int selection)
 {
     screen_area r = bracket_areas(selection)[0];

@@ -58,6 +58,11 @@ BITMAP *instructions_page();
 // of the menu exact), or 0 when the shot is not the menu.
 int menu_selection_shown(const screenshot &shot);
 
+// Holds Enter until the menu is left (the menu reads Enter held, so a short
+// press can fall between two frames of a game held back by a loaded
+// machine); false when the menu is still shown after seconds.
+bool confirm_menu(const x_server &x, double seconds = 10);
+
 // Leftmost x of the left bracket's outline pixels for the selection, or -1.
 int left_bracket_x(const screenshot &shot, int selection);
 

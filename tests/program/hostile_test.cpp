@@ -223,7 +223,7 @@ static const hostile_case CASES[] = {
       "File too large (the file-size limit, ulimit -f, is below the ", "", 10 },
     { "patch_set_is_a_fifo", patch_set_fifo, 0, 0, true, 1, "zentova: the music patch set ", FAREWELL_HEAD, 10 },
     { "objects_sorted_by_name", sorted_data, 0, 0, false, 1,
-      "zentova: the game data file data.dat does not hold what the game needs: object 8 is a \"FONT\" object, "
+      "zentova: the game data file data.dat does not hold what the game needs: object 8 is a \"FILE\" object, "
       "the game needs \"BMP \": the objects are not in the game's order", "", 10 },
     { "system_driver_that_does_not_exist", unknown_system, 0, 0, false, 1,
       "zentova: the library could not start the system driver \"QWER\"", "", 10 },

@@ -85,12 +85,12 @@ protected:
                 press_key(x, "Down");
                 ASSERT_TRUE(wait_menu(s, 3)) << "the selection did not reach item " << s;
             }
-            press_key(x, "Return");
+            ASSERT_TRUE(confirm_menu(x)) << "Enter did not leave the menu";
             ASSERT_TRUE(wait_page(where == AT_CREDITS ? credits_page() : instructions_page(), 10))
                 << "no information screen";
             return;
         }
-        press_key(x, "Return");
+        ASSERT_TRUE(confirm_menu(x)) << "Enter did not leave the menu";
         ASSERT_TRUE(wait_for_frame_loop(x));
         if (where == AT_GAME)
             return;

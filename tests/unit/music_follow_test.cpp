@@ -32,6 +32,7 @@ protected:
 
     void SetUp() override
     {
+        setup_test_game();
         saved[0].type = saved[1].type = 0;
     }
 
