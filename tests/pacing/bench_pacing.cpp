@@ -264,7 +264,7 @@ static void run_menu_loop(double seconds)
 {
     std::thread watcher([seconds]() {
         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-        begin_stretch((long)screen_w * screen_h);
+        begin_stretch(0);   // only the changed cells are sent: counted one by one
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         std::vector<int64_t> none;
         end_stretch(none);
