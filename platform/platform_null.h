@@ -75,7 +75,7 @@ extern bool null_focus_lost;
 extern int null_frame_clock_starts;             // platform_start_frames() calls
 
 // The event sounds played (object is the EVENT_* index), apart from the
-// specified sounds above, and the music fades on the way out (their ms).
+// clicks, beeps and music above, and the fades on the way out (their ms).
 extern std::vector<played_sound> null_events_played;
 extern std::vector<int> null_sound_fades;
 
