@@ -85,7 +85,7 @@ extern int null_end_request;
 extern std::vector<unsigned char> null_end_screen;
 
 // The event sounds played (object is the EVENT_* index), apart from the
-// specified sounds above, and the music fades on the way out (their ms).
+// clicks, beeps and music above, and the fades on the way out (their ms).
 extern std::vector<played_sound> null_events_played;
 extern std::vector<int> null_sound_fades;
 

@@ -697,7 +697,7 @@ TEST_F(Mix, EffectsOverTheMusicAndBothThemesAsPlayed)
     // and its first downbeat is no brighter than the same notes in bar 8
     // (which A' plays 10 % louder: 0.8 dB).
     const double library_loop = library_loop_seconds(make_game_music());
-    size_t first_pass = first_sound(m, frame_at(game_onset - 0.2), frame_at(game_onset + 0.3), -60);
+    size_t first_pass = first_sound(m, frame_at(game_onset - 0.6), frame_at(game_onset + 0.3), -60);
     // The beat across the seam, on the hats and cymbals above 6 kHz (the
     // same pattern in every bar around it): the bar after the seam repeats
     // the one before it exactly one bar later, on the library's clock; the
@@ -728,7 +728,7 @@ TEST_F(Mix, EffectsOverTheMusicAndBothThemesAsPlayed)
 
     // The menu's last chord (bar 21, 42 s in) rings out over two seconds
     // and more before it falls below -50 dBFS.
-    double chord_at = (double)first_sound(m, frame_at(menu_onset - 0.2), frame_at(menu_onset + 0.3), -60) / RATE + 42.0;
+    double chord_at = (double)first_sound(m, frame_at(menu_onset - 0.6), frame_at(menu_onset + 0.3), -60) / RATE + 42.0;
     double rung_to = chord_at;
     for (double t = chord_at; t < menu_end; t += 0.01)
         if (power_db(mean_power(m, frame_at(t), frame_at(t + 0.01))) > -50)
@@ -900,7 +900,7 @@ TEST_F(Mix, ThemeChangesOnABarLineWithoutAGap)
     std::vector<float> m = mono(read_raw(raw));
     double onset = music_onset(m, enter_at, -40, 3);
     ASSERT_GT(onset, 0);
-    double first = (double)first_sound(m, frame_at(onset - 0.2), frame_at(onset + 0.3), -60) / RATE;
+    double first = (double)first_sound(m, frame_at(onset - 0.6), frame_at(onset + 0.3), -60) / RATE;
     const double quarter = library_loop_seconds(make_game_music()) / (64 * 4);
     const double old_beat = 4 * quarter, new_beat = 4 * 60.0 / 168;
     double before_old = envelope_repeat(m, f12_at - 4, f12_at, old_beat);

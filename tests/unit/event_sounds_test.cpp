@@ -49,7 +49,7 @@ protected:
 };
 
 // One event a case: what the game does, and the event sounds it makes
-// from then on, in order. The specified sounds keep their own list.
+// from then on, in order. The clicks, beeps and music keep their own list.
 TEST_F(EventSounds, EachEventPlaysItsSound)
 {
     struct event_case {
@@ -174,7 +174,7 @@ TEST_F(EventSounds, MenuMovesAndChoice)
                                                          { EVENT_MENU_MOVE, 140, 1000 },
                                                          { EVENT_MENU_MOVE, 140, 1000 },
                                                          { EVENT_MENU_CONFIRM, 170, 1000 } }));
-    EXPECT_TRUE(null_played.empty()) << "the menu loop itself plays none of the specified sounds";
+    EXPECT_TRUE(null_played.empty()) << "the menu loop itself plays no click, beep or music";
 }
 
 // The built data file holds every event sound in its nested file; a file

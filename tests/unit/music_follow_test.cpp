@@ -78,7 +78,7 @@ TEST_F(MusicFollows, ThemeChangesOnTheLevelThresholds)
     key[KEY_F12] = 0;
     EXPECT_EQ(switches(), (std::vector<int>{ DAT_GAME_MUSIC_2, DAT_GAME_MUSIC_3 }));
     EXPECT_EQ(null_channel_volume[4], -1) << "an empty board brings no danger layer";
-    // The specified music call is the game's first piece, as always.
+    // The game still plays its first piece the way it always has.
     ASSERT_EQ(null_played.size(), 1u);
     EXPECT_EQ(null_played[0].object, DAT_GAME_MUSIC);
 }
