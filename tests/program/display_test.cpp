@@ -561,6 +561,9 @@ protected:
 // picture, after a switch to the window and back, and after the end.
 TEST_F(DisplayServers, XorgModeStaysAsItIs)
 {
+    // Xorg takes a configuration file from anywhere only from root.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "Xorg with a configuration of the test's own needs root";
     std::string dir = make_temp_dir("xorg");
     ASSERT_TRUE(start_xorg_dummy(x, dir)) << "Xorg with the dummy driver did not start; see " << dir << "/xorg.log";
     ASSERT_EQ(current_mode(x), "1920x1080");
