@@ -17,6 +17,9 @@
 #   BENCH_LOAD     1: the game loop again on two cores, each with two busy
 #                  loops beside it ("game_loaded"): its fps is the game's
 #                  time, which should stay 60.000 while the picture skips
+#   BENCH_STALLS   1: the game loop again with its thread held up for 100 ms
+#                  every 500 ms ("game_stalled"): its fps, the game's time,
+#                  should stay 60.000 as the frame clock catches up
 #   BENCH_SCALES   "2 4" (default): the game, platform and flush loops again
 #                  on private 1920x1080 and 3840x2160 Xvfb servers, where full
 #                  screen shows the picture at 2x and 4x ("game_2x" ... rows);
@@ -119,6 +122,9 @@ while [ "$r" -le "$REPEATS" ]; do
         done
         run game_loaded "$r" taskset -c 0,1 ./bench_pacing game "$SECS"
         kill $busy
+    fi
+    if [ "${BENCH_STALLS:-0}" = 1 ]; then
+        run game_stalled "$r" ./bench_pacing stalled "$SECS"
     fi
     run menu "$r" ./bench_pacing menu "$MENU_SECS"
     run fade "$r" ./bench_pacing fade

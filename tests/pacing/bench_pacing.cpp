@@ -8,6 +8,8 @@
 //
 // MODE:
 //   game     the game's own frame loop, a seeking player at the keys
+//   stalled  the same, its thread held up for 100 ms every 500 ms (not in
+//            the last second), as a machine under load does
 //   vsync    the same two rectangles, paced by one library vsync() a frame
 //   sleeper  the same two rectangles, paced by a bare absolute-deadline sleep
 //   flush    as sleeper, and each frame sent to the X server at once
@@ -175,8 +177,9 @@ static void start_like_the_game()
     create_work_bitmaps();
 }
 
-// The game's frame loop with the seeking player, after the game's set-up.
-static void run_game(double seconds)
+// The game's frame loop with the seeking player, after the game's set-up;
+// with stalls, held up now and then as a loaded machine holds it up.
+static void run_game(double seconds, bool stalls = false)
 {
     game_state game;
     begin_game(game);
@@ -186,7 +189,12 @@ static void run_game(double seconds)
     // varies: the deliveries are counted one by one (area 0).
     begin_stretch(0);
     int64_t stop = stretch_start + (int64_t)(seconds * 1e9);
+    int64_t next_stall = stretch_start + 500000000;
     while (now_ns() < stop && game.running) {
+        if (stalls && now_ns() >= next_stall && now_ns() < stop - 1000000000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            next_stall += 500000000;
+        }
         seeking_player_keys(game);
         run_game_frame(game);
         ends.push_back(now_ns());
@@ -302,6 +310,8 @@ int main(int argc, char **argv)
     start_like_the_game();
     if (!strcmp(mode, "game"))
         run_game(seconds);
+    else if (!strcmp(mode, "stalled"))
+        run_game(seconds, true);
     else if (!strcmp(mode, "vsync") || !strcmp(mode, "sleeper") || !strcmp(mode, "flush") ||
              !strcmp(mode, "platform"))
         run_anchor(mode, seconds);

@@ -291,6 +291,39 @@ TEST_F(DisplaySwitch, F11InAGameKeepsItGoing)
     EXPECT_FALSE(run.finished);
 }
 
+// F11 during the intro's fade-in and again on the credits: the fade goes on
+// to the whole intro picture in full screen, and the credits come back in
+// the window, waiting for their key.
+TEST_F(DisplaySwitch, F11DuringAFadeAndOnTheCredits)
+{
+    ASSERT_TRUE(start(1920, 1080, "XWIN")) << program_stderr(run);
+    BITMAP *intro = intro_page();
+    // Part of the way into the fade-in: lit, but not the whole picture yet.
+    ASSERT_TRUE(wait_picture(AT_2X, [&](const screenshot &s) {
+        return brightest_channel(s) > 20 && count_mismatches(s, intro) != 0;
+    }, 10)) << "no fade-in seen";
+    press_key(x, "F11");
+    ASSERT_TRUE(wait_until([&] { return same_size(game_window_size(x), FULL_1080); }, 5)) << "F11 gave no full screen";
+    ASSERT_TRUE(wait_picture(AT_2X, [&](const screenshot &s) { return count_mismatches(s, intro) == 0; }, 10))
+        << "the fade did not reach the intro picture after the switch";
+
+    ASSERT_TRUE(wait_menu(AT_2X, 1, 20)) << "no menu";
+    for (int item = 2; item <= 3; item++) {
+        press_key(x, "Down");
+        ASSERT_TRUE(wait_menu(AT_2X, item, 5));
+    }
+    press_key(x, "Return");
+    BITMAP *credits = credits_page();
+    ASSERT_TRUE(wait_picture(AT_2X, [&](const screenshot &s) { return count_mismatches(s, credits) == 0; }, 10))
+        << "no credits";
+    press_key(x, "F11");
+    ASSERT_TRUE(wait_until([&] { return same_size(game_window_size(x), WINDOW_2X); }, 5)) << "F11 gave no window";
+    ASSERT_TRUE(wait_picture(AT_2X, [&](const screenshot &s) { return count_mismatches(s, credits) == 0; }, 5))
+        << "the credits did not come back";
+    press_key(x, "space");
+    ASSERT_TRUE(wait_menu(AT_2X, 1, 10)) << "the credits did not take their key after the switch";
+}
+
 namespace {
 
 // The output of xprop for one property of the game's window.
@@ -528,6 +561,9 @@ protected:
 // picture, after a switch to the window and back, and after the end.
 TEST_F(DisplayServers, XorgModeStaysAsItIs)
 {
+    // Xorg takes a configuration file from anywhere only from root.
+    if (geteuid() != 0)
+        GTEST_SKIP() << "Xorg with a configuration of the test's own needs root";
     std::string dir = make_temp_dir("xorg");
     ASSERT_TRUE(start_xorg_dummy(x, dir)) << "Xorg with the dummy driver did not start; see " << dir << "/xorg.log";
     ASSERT_EQ(current_mode(x), "1920x1080");
