@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <cstdlib>
 #include <algorithm>
@@ -235,6 +236,25 @@ bool confirm_menu(const x_server &x, double seconds)
     bool left = wait_for_screen(x, [](const screenshot &s) { return menu_selection_shown(s) == 0; }, seconds);
     key_up(x, "Return");
     return left;
+}
+
+::testing::AssertionResult start_recorded_to_menu(program_run &run, const x_server &x, const std::string &raw,
+                                                  const std::string &sound_lines)
+{
+    std::string conf = raw.substr(0, raw.rfind('/')) + "/asound.conf";
+    std::ofstream(conf) << "pcm.!default { type file; slave.pcm { type null }; file \"" << raw
+                        << "\"; format \"raw\" }\n";
+    program_config config;
+    config.sound_lines = sound_lines;
+    setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+    start_program(run, &x, config);
+    unsetenv("ALSA_CONFIG_PATH");
+    if (!wait_until([&] { return find_game_window(x) != 0; }, 15))
+        return ::testing::AssertionFailure() << "no game window; " << program_stderr(run);
+    xdotool(x, { "mousemove", "320", "240" });
+    if (!wait_until([&] { return menu_selection_shown(take_screenshot(x)) == 1; }, 25))
+        return ::testing::AssertionFailure() << "no menu";
+    return ::testing::AssertionSuccess();
 }
 
 int left_bracket_x(const screenshot &shot, int selection)

@@ -63,6 +63,11 @@ int menu_selection_shown(const screenshot &shot);
 // machine); false when the menu is still shown after seconds.
 bool confirm_menu(const x_server &x, double seconds = 10);
 
+// Starts the program with ALSA's default device recorded into the raw
+// file (44.1 kHz stereo, as the library plays) and waits for its menu.
+::testing::AssertionResult start_recorded_to_menu(program_run &run, const x_server &x, const std::string &raw,
+                                                  const std::string &sound_lines);
+
 // Leftmost x of the left bracket's outline pixels for the selection, or -1.
 int left_bracket_x(const screenshot &shot, int selection);
 

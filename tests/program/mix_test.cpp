@@ -542,20 +542,9 @@ protected:
 
 TEST_F(Mix, EffectsOverTheMusicAndBothThemesAsPlayed)
 {
-    std::string conf = dir + "/asound.conf";
-    std::ofstream(conf) << "pcm.!default { type file; slave.pcm { type null }; file \"" << raw
-                        << "\"; format \"raw\" }\n";
     const double game_loop = midi_seconds(make_game_music());
     const double menu_length = midi_seconds(make_menu_music());
-
-    program_config config;
-    config.sound_lines = "alsa_fragsize = 441\n";
-    setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
-    start_program(run, &x, config);
-    unsetenv("ALSA_CONFIG_PATH");
-    ASSERT_TRUE(wait_until([&] { return find_game_window(x) != 0; }, 15)) << program_stderr(run);
-    xdotool(x, { "mousemove", "320", "240" });
-    ASSERT_TRUE(wait_until([&] { return menu_selection_shown(take_screenshot(x)) == 1; }, 25)) << "no menu";
+    ASSERT_TRUE(start_recorded_to_menu(run, x, raw, "alsa_fragsize = 441\n"));
 
     // The menu theme plays once: wait until it has been over for a second.
     double menu_from = recorded_seconds(raw);
@@ -782,17 +771,7 @@ TEST_F(Mix, EffectsOverTheMusicAndBothThemesAsPlayed)
 // still ends with the farewell text and status 1.
 TEST_F(Mix, LeavingFadesTheMusicOut)
 {
-    std::string conf = dir + "/asound.conf";
-    std::ofstream(conf) << "pcm.!default { type file; slave.pcm { type null }; file \"" << raw
-                        << "\"; format \"raw\" }\n";
-    program_config config;
-    config.sound_lines = "alsa_fragsize = 441\n";
-    setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
-    start_program(run, &x, config);
-    unsetenv("ALSA_CONFIG_PATH");
-    ASSERT_TRUE(wait_until([&] { return find_game_window(x) != 0; }, 15)) << program_stderr(run);
-    xdotool(x, { "mousemove", "320", "240" });
-    ASSERT_TRUE(wait_until([&] { return menu_selection_shown(take_screenshot(x)) == 1; }, 25)) << "no menu";
+    ASSERT_TRUE(start_recorded_to_menu(run, x, raw, "alsa_fragsize = 441\n"));
     double menu_from = recorded_seconds(raw);
     ASSERT_TRUE(wait_until([&] { return recorded_seconds(raw) > menu_from + 5; }, 20, 100));
     for (int i = 0; i < 4; i++)
@@ -902,17 +881,7 @@ static double beat_phase(const std::vector<float> &m, double from, double to, do
 // beat grid, without a gap, at its own tempo; the level's sound plays.
 TEST_F(Mix, ThemeChangesOnABarLineWithoutAGap)
 {
-    std::string conf = dir + "/asound.conf";
-    std::ofstream(conf) << "pcm.!default { type file; slave.pcm { type null }; file \"" << raw
-                        << "\"; format \"raw\" }\n";
-    program_config config;
-    config.sound_lines = "alsa_fragsize = 441\n";
-    setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
-    start_program(run, &x, config);
-    unsetenv("ALSA_CONFIG_PATH");
-    ASSERT_TRUE(wait_until([&] { return find_game_window(x) != 0; }, 15)) << program_stderr(run);
-    xdotool(x, { "mousemove", "320", "240" });
-    ASSERT_TRUE(wait_until([&] { return menu_selection_shown(take_screenshot(x)) == 1; }, 25)) << "no menu";
+    ASSERT_TRUE(start_recorded_to_menu(run, x, raw, "alsa_fragsize = 441\n"));
     double enter_at = recorded_seconds(raw);
     press_key(x, "Return");
     ASSERT_TRUE(wait_for_frame_loop(x));

@@ -75,17 +75,7 @@ protected:
     {
         rec_dir = make_temp_dir("pause");
         raw = rec_dir + "/out.raw";
-        std::string conf = rec_dir + "/asound.conf";
-        std::ofstream(conf) << "pcm.!default { type file; slave.pcm { type null }; file \"" << raw
-                            << "\"; format \"raw\" }\n";
-        program_config config;
-        config.sound_lines = sound_lines;
-        setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
-        start_program(run, &x, config);
-        unsetenv("ALSA_CONFIG_PATH");
-        ASSERT_TRUE(wait_until([&] { return find_game_window(x) != 0; }, 15)) << program_stderr(run);
-        xdotool(x, { "mousemove", "320", "240" });
-        ASSERT_TRUE(wait_until([&] { return menu_selection_shown(take_screenshot(x)) == 1; }, 25)) << "no menu";
+        ASSERT_TRUE(start_recorded_to_menu(run, x, raw, sound_lines));
     }
 
     // The same, then a game, up to its frame loop.
