@@ -507,40 +507,8 @@ EndSection
 bool start_xorg_dummy(x_server &x, const std::string &dir)
 {
     write_bytes(dir + "/xorg.conf", std::vector<unsigned char>(XORG_DUMMY_CONFIG, XORG_DUMMY_CONFIG + sizeof XORG_DUMMY_CONFIG - 1));
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        close(fds[0]);
-        int null_fd = open("/dev/null", O_RDWR);
-        dup2(null_fd, 0);
-        dup2(null_fd, 1);
-        dup2(null_fd, 2);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xorg", "Xorg", "-displayfd", fd.c_str(), "-config", (dir + "/xorg.conf").c_str(), "-configdir",
-               (dir + "/none").c_str(), "-logfile", (dir + "/xorg.log").c_str(), "-nolisten", "tcp", "-noreset",
-               "-novtswitch", "-sharevts", (char *)nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    x.pid = pid;
-    if (number.empty())
-        return false;
-    x.display = atoi(number.c_str());
-    std::string name = ":" + number;
-    for (int tries = 0; tries < 100 && !x.conn; tries++) {
-        x.conn = XOpenDisplay(name.c_str());
-        if (!x.conn)
-            usleep(20000);
-    }
-    return x.conn != nullptr;
+    return start_display_server(x, { "Xorg", "-config", dir + "/xorg.conf", "-configdir", dir + "/none", "-logfile",
+                                     dir + "/xorg.log", "-nolisten", "tcp", "-noreset", "-novtswitch", "-sharevts" });
 }
 
 class DisplayServers : public ::testing::Test, public display_fixture {

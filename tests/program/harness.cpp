@@ -55,9 +55,8 @@ static std::string read_whole_file(const std::string &path)
     return s.str();
 }
 
-bool start_x_server(x_server &x, int width, int height)
+bool start_display_server(x_server &x, const std::vector<std::string> &command)
 {
-    std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
     int fds[2];
     if (pipe(fds) != 0)
         return false;
@@ -66,11 +65,16 @@ bool start_x_server(x_server &x, int width, int height)
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(fds[0]);
         int null_fd = open("/dev/null", O_RDWR);
+        dup2(null_fd, 0);
         dup2(null_fd, 1);
         dup2(null_fd, 2);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(),
-               "-nolisten", "tcp", "-noreset", (char *)nullptr);
+        std::vector<std::string> words = { command[0], "-displayfd", std::to_string(fds[1]) };
+        words.insert(words.end(), command.begin() + 1, command.end());
+        std::vector<char *> argv;
+        for (std::string &w : words)
+            argv.push_back(&w[0]);
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(fds[1]);
@@ -92,6 +96,12 @@ bool start_x_server(x_server &x, int width, int height)
             sleep_ms(20);
     }
     return x.conn != nullptr;
+}
+
+bool start_x_server(x_server &x, int width, int height)
+{
+    std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    return start_display_server(x, { "Xvfb", "-screen", "0", size, "-nolisten", "tcp", "-noreset" });
 }
 
 void stop_x_server(x_server &x)

@@ -21,6 +21,11 @@ struct x_server {
 };
 
 bool start_x_server(x_server &x, int width = 640, int height = 480);
+
+// Starts an X server from its command (the program and its arguments but
+// -displayfd, which this adds) and connects to it; false when it did not
+// come up.
+bool start_display_server(x_server &x, const std::vector<std::string> &command);
 void stop_x_server(x_server &x);
 
 // One run of the game.
