@@ -4,6 +4,7 @@
 // as RGBA PNG files. The library cannot write PNG, so the few lines of the
 // format are here: stored deflate blocks need no compressor.
 #include "data/icon.h"
+#include "data/big_endian.h"
 #include "data/builder.h"
 
 #include <cmath>
@@ -127,20 +128,14 @@ static uint32_t png_crc(uint32_t crc, const uint8_t *p, size_t n)
     return ~crc;
 }
 
-static void put_be32(std::vector<uint8_t> &out, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back((uint8_t)(v >> shift));
-}
-
 // Appends one chunk: length, type, data and the CRC of type and data.
 static void put_chunk(std::vector<uint8_t> &out, const char *type, const std::vector<uint8_t> &data)
 {
-    put_be32(out, (uint32_t)data.size());
+    put_big_endian(out, (uint32_t)data.size(), 4);
     size_t start = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
-    put_be32(out, png_crc(0, &out[start], out.size() - start));
+    put_big_endian(out, png_crc(0, &out[start], out.size() - start), 4);
 }
 
 static std::vector<uint8_t> encode_png_rgba(int w, int h, const std::vector<uint8_t> &rgba)
@@ -169,12 +164,12 @@ static std::vector<uint8_t> encode_png_rgba(int w, int h, const std::vector<uint
         a = (a + c) % 65521;
         b = (b + a) % 65521;
     }
-    put_be32(z, (b << 16) | a);
+    put_big_endian(z, (b << 16) | a, 4);
 
     std::vector<uint8_t> png = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
     std::vector<uint8_t> header;
-    put_be32(header, (uint32_t)w);
-    put_be32(header, (uint32_t)h);
+    put_big_endian(header, (uint32_t)w, 4);
+    put_big_endian(header, (uint32_t)h, 4);
     header.insert(header.end(), { 8, 6, 0, 0, 0 });   // 8 bits, RGBA, no interlace
     put_chunk(png, "IHDR", header);
     put_chunk(png, "IDAT", z);

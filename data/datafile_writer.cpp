@@ -4,19 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/big_endian.h"
+
 // Big-endian numbers, as the datafile stores them.
 static void put16(std::vector<uint8_t> &v, int x)
 {
-    v.push_back((uint8_t)(x >> 8));
-    v.push_back((uint8_t)x);
+    put_big_endian(v, (uint32_t)x, 2);
 }
 
 static void put32(std::vector<uint8_t> &v, uint32_t x)
 {
-    v.push_back((uint8_t)(x >> 24));
-    v.push_back((uint8_t)(x >> 16));
-    v.push_back((uint8_t)(x >> 8));
-    v.push_back((uint8_t)x);
+    put_big_endian(v, x, 4);
 }
 
 // BITMAP: depth, width, height, then the rows of 8-bit pixels.

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "data/big_endian.h"
+
 // A chord: its root as a pitch class and its tones as intervals above it.
 struct chord_shape {
     int root;
@@ -366,12 +368,6 @@ static void put_varlen(std::vector<uint8_t> &out, uint32_t value)
         bytes[n++] = (uint8_t)(0x80 | (value & 0x7F));
     while (n > 0)
         out.push_back(bytes[--n]);
-}
-
-static void put_big_endian(std::vector<uint8_t> &out, uint32_t value, int bytes)
-{
-    for (int s = (bytes - 1) * 8; s >= 0; s -= 8)
-        out.push_back((uint8_t)(value >> s));
 }
 
 // One timed MIDI event before encoding. At equal times note-offs sort

@@ -13,8 +13,8 @@
 #include "game/moves.h"
 #include "game/pause.h"
 #include "game/rules.h"
+#include "platform/ending.h"
 #include "platform/platform.h"
-#include "shell/shell.h"
 
 // The start text and the box of the screen that its flashes show and hide.
 enum {
@@ -97,23 +97,6 @@ static void present_frame()
     blit(back_buffer, screen, BOARD_X, BOARD_Y, BOARD_X, BOARD_Y, BOARD_W, BOARD_H);
     blit(back_buffer, screen, SCORE_PANEL_X, SCORE_PANEL_Y, SCORE_PANEL_X, SCORE_PANEL_Y,
          SCORE_PANEL_W, SCORE_PANEL_H);
-}
-
-// A board whose rows 0 to 13 all hold balls ends the game.
-static void check_full_board(game_state &game)
-{
-    for (int r = 0; r < BOARD_ROWS - 1; r++)
-        for (int c = 0; c < BOARD_COLS; c++)
-            if (board_color[c][r] < 0)
-                return;
-    game.running = 0;
-}
-
-// Esc ends the game, even in the middle of a move.
-static void check_escape(game_state &game)
-{
-    if (platform_key_held(KEY_ESC))
-        game.running = 0;
 }
 
 // One frame of the game, every step in its order.

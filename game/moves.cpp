@@ -96,6 +96,13 @@ void read_game_keys(game_state &game)
     }
 }
 
+// Esc ends the game, even in the middle of a move.
+void check_escape(game_state &game)
+{
+    if (platform_key_held(KEY_ESC))
+        game.running = 0;
+}
+
 // A marker claims a cell for the ball falling into it from the cell above,
 // which exists only in rows 1 to 7. A rotation that carries a marker to
 // the top row or into the lower half carries it away from any such ball;

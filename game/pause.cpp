@@ -10,8 +10,8 @@
 #include "common/data_index.h"
 #include "common/globals.h"
 #include "common/text.h"
+#include "platform/ending.h"
 #include "platform/platform.h"
-#include "shell/shell.h"
 
 enum {
     PAUSE_TITLE_Y = 190,        // "PAUSA", and the key lines below it

@@ -142,3 +142,13 @@ void check_middle_row(game_state &game)
             if (middle_run_at(start, n))
                 remove_middle_run(game, start, n);
 }
+
+// A board whose rows 0 to 13 all hold balls ends the game.
+void check_full_board(game_state &game)
+{
+    for (int r = 0; r < BOARD_ROWS - 1; r++)
+        for (int c = 0; c < BOARD_COLS; c++)
+            if (board_color[c][r] < 0)
+                return;
+    game.running = 0;
+}

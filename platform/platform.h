@@ -7,8 +7,8 @@
 // The platform only reports that the player or the system asked the game
 // to end: every wait returns END_NONE, END_CLOSE (the window's close
 // button) or the number of an ending signal, and its caller ends the
-// program (end_if_asked in the shell). A wait that finds a request pending
-// returns at once.
+// program (end_if_asked, platform/ending.h). A wait that finds a request
+// pending returns at once.
 #pragma once
 
 #include <allegro.h>

@@ -99,6 +99,7 @@ static int note_wait(int kind, int amount)
 
 int platform_hold_signals() { return 0; }
 void platform_catch_signals() {}
+void platform_quiet_sound_library() {}
 void platform_prepare_window() {}
 void platform_show_now(BITMAP *, const int (*)[4], int, bool) {}
 int platform_display_scale()

@@ -6,9 +6,9 @@
 #include "common/data_index.h"
 #include "common/globals.h"
 #include "common/text.h"
+#include "platform/ending.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
-#include "shell/shell.h"
 
 // "EZT" is Equipe Zentova, the same signature the game screen carries.
 const char *TITLE_LINE = "Zentova v1.0 - by EZT";

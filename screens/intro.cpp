@@ -3,9 +3,9 @@
 
 #include "common/data_index.h"
 #include "common/globals.h"
+#include "platform/ending.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
-#include "shell/shell.h"
 
 enum {
     INTRO_BLACK_MS = 250,       // a still black screen first

@@ -7,9 +7,9 @@
 #include "common/text.h"
 #include "game/game_loop.h"
 #include "game/pause.h"
+#include "platform/ending.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
-#include "shell/shell.h"
 
 enum {
     MENU_START = 1,

@@ -10,11 +10,11 @@
 #include "common/globals.h"
 #include "common/records.h"
 #include "common/text.h"
+#include "platform/ending.h"
 #include "platform/platform.h"
 #include "platform/records_file.h"
 #include "screens/records_layout.h"
 #include "screens/screens.h"
-#include "shell/shell.h"
 
 // text with its right edge at x; outlined for the new line.
 static void draw_right(const char *text, int x, int y, bool outlined)

@@ -1,13 +1,10 @@
 // Zentova: start-up, the front end, and the release of everything.
 #include <allegro.h>
 
-#include "common/globals.h"
+#include "platform/ending.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
 #include "shell/command_line.h"
-#include "shell/config_check.h"
-#include "shell/shell.h"
-#include "shell/sound_setup.h"
 #include "shell/startup.h"
 
 // Sets up everything, shows the intro and runs the menu; a game ends here
@@ -20,19 +17,7 @@ int main(int argc, char **argv)
     if (answer != RUN_THE_GAME)
         return print_answer(answer);
 
-    screen_w = 640;
-    screen_h = 480;
-    color_depth = 8;
-
-    watch_signals();
-    check_library_configuration();
-    start_library();
-    open_game_screen();
-    platform_catch_signals();
-    platform_quiet_sound_library();
-    install_game_sound();
-    load_game_data();
-    create_work_bitmaps();
+    start_game();
 
     show_intro();
     run_menu();

@@ -22,7 +22,7 @@
 
 #include <vector>
 
-#include "shell/datafile_check.h"
+#include "datafile/datafile_check.h"
 
 // Prints the sound error text with the library's error text and ends the
 // process with status 1 (the library's own exit handler shuts it down).

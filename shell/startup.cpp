@@ -17,8 +17,10 @@
 #include <unistd.h>
 
 #include "common/globals.h"
+#include "datafile/datafile_check.h"
 #include "platform/platform.h"
-#include "shell/datafile_check.h"
+#include "shell/config_check.h"
+#include "shell/sound_setup.h"
 
 static const char *DATA_FILE_NAME = "data.dat";
 
@@ -148,4 +150,21 @@ void create_work_bitmaps()
     background_save = create_bitmap_ex(color_depth, screen_w, screen_h);
     if (!back_buffer || !background || !background_save)
         fail_startup("not enough memory for the work bitmaps");
+}
+
+void start_game()
+{
+    screen_w = 640;
+    screen_h = 480;
+    color_depth = 8;
+
+    watch_signals();
+    check_library_configuration();
+    start_library();
+    open_game_screen();
+    platform_catch_signals();
+    platform_quiet_sound_library();
+    install_game_sound();
+    load_game_data();
+    create_work_bitmaps();
 }

@@ -1,4 +1,5 @@
-// The steps of start-up and shutdown that main() runs in order.
+// The steps of start-up that main() runs in order (the release at the
+// end is platform/ending.h).
 #pragma once
 
 // Prints "zentova: " and the text on standard error and ends the process
@@ -29,5 +30,8 @@ void load_game_data();
 // Creates back_buffer, background and background_save.
 void create_work_bitmaps();
 
-// Releases the game data, the sound and the library.
-void release_everything();
+// Every step of start-up after the command line, in order: the 640 x 480
+// x 8 screen, the watch on the signals, the library's configuration, the
+// library, the screen, the sound, data.dat and the work bitmaps. The game
+// and the pacing benchmark start through here.
+void start_game();

@@ -69,8 +69,9 @@ inline int seeking_helpful_move(int *target_col)
 }
 
 // Holds the keys of the next frame: the helpful move, or now and then a
-// random one when nothing helps.
-inline void seeking_player_keys(const game_state &game)
+// random one when nothing helps, drawn from draw (the soak passes its own
+// key script's generator, so that a seed replays the same game).
+inline void seeking_player_keys(const game_state &game, unsigned (*draw)() = seeking_random)
 {
     static const int move_keys[5] = { KEY_RIGHT, KEY_LEFT, KEY_UP, KEY_DOWN, KEY_SPACE };
     for (int k : move_keys)
@@ -81,8 +82,8 @@ inline void seeking_player_keys(const game_state &game)
         key[k] = 1;
     else if (k)
         key[col > game.cursor_col ? KEY_RIGHT : KEY_LEFT] = 1;
-    else if (seeking_random() % 10 == 0)
-        key[move_keys[seeking_random() % 5]] = 1;
+    else if (draw() % 10 == 0)
+        key[move_keys[draw() % 5]] = 1;
 }
 
 // Lets go of every key the player holds.

@@ -40,7 +40,6 @@
 #include "platform/platform.h"
 #include "screens/screens.h"
 #include "seeking_player.h"
-#include "shell/sound_setup.h"
 #include "shell/startup.h"
 
 static const double PERIOD_S = 1.0 / 60.0;
@@ -167,14 +166,7 @@ static void end_stretch(const std::vector<int64_t> &ends)
 // The program's own start-up, as main() runs it.
 static void start_like_the_game()
 {
-    screen_w = 640;
-    screen_h = 480;
-    color_depth = 8;
-    start_library();
-    open_game_screen();
-    install_game_sound();
-    load_game_data();
-    create_work_bitmaps();
+    start_game();
 }
 
 // The game's frame loop with the seeking player, after the game's set-up;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/colors.h"
+#include "common/midi_events.h"
 #include "screens/records_layout.h"
 
 static const char *TITLE_LINE = "Zentova v1.0 - by EZT";
@@ -277,47 +278,21 @@ double go_text_match(const screenshot &shot)
     return sprite_match(shot, text, 0, 0);
 }
 
-// A variable-length number of a MIDI track; pos moves past it.
-static uint32_t midi_number(const unsigned char *d, int len, int &pos)
-{
-    uint32_t v = 0;
-    while (pos < len) {
-        unsigned char b = d[pos++];
-        v = (v << 7) | (b & 0x7f);
-        if (!(b & 0x80))
-            break;
-    }
-    return v;
-}
-
 double midi_seconds(int index)
 {
     const MIDI *midi = (const MIDI *)art()[index].dat;
     std::vector<std::pair<uint32_t, uint32_t>> tempos;   // tick, microseconds per beat
     uint32_t last_tick = 0;
     for (int t = 0; t < MIDI_TRACKS; t++) {
-        const unsigned char *d = midi->track[t].data;
-        int len = midi->track[t].len, pos = 0;
+        midi_track_walk walk = midi_walk(midi->track[t].data, midi->track[t].len);
         uint32_t tick = 0;
-        unsigned char status = 0;
-        while (d && pos < len) {
-            tick += midi_number(d, len, pos);
-            if (pos < len && (d[pos] & 0x80))
-                status = d[pos++];
-            if (status == 0xff && pos < len) {
-                unsigned char type = d[pos++];
-                uint32_t n = midi_number(d, len, pos);
-                if (type == 0x51 && n == 3 && pos + 3 <= len)
-                    tempos.push_back({ tick, (uint32_t)(d[pos] << 16 | d[pos + 1] << 8 | d[pos + 2]) });
-                pos += n;
-                if (type == 0x2f)
-                    break;
-            } else if (status == 0xf0 || status == 0xf7) {
-                pos += midi_number(d, len, pos);
-            } else {
-                int kind = status & 0xf0;
-                pos += (kind == 0xc0 || kind == 0xd0) ? 1 : 2;
-            }
+        midi_event e;
+        while (next_midi_event(walk, e) == MIDI_EVENT) {
+            tick += e.delta;
+            if (e.meta_type == 0x51 && e.length == 3)
+                tempos.push_back({ tick, (uint32_t)(e.data[0] << 16 | e.data[1] << 8 | e.data[2]) });
+            if (e.meta_type == 0x2f)
+                break;
             last_tick = std::max(last_tick, tick);
         }
     }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "common/midi_events.h"
 #include "data/sound_data.h"
 #include "expected.h"
 #include "harness.h"
@@ -380,23 +381,13 @@ static double midi_seconds(const std::vector<uint8_t> &b)
     size_t pos = 14;
     while (pos + 8 <= b.size()) {
         size_t end = pos + 8 + ((size_t)b[pos + 4] << 24 | b[pos + 5] << 16 | b[pos + 6] << 8 | b[pos + 7]);
-        pos += 8;
-        int tick = 0, status = 0;
-        while (pos < end) {
-            int delta = 0;
-            do
-                delta = (delta << 7) | (b[pos] & 0x7F);
-            while (b[pos++] & 0x80);
-            tick += delta;
-            if (b[pos] & 0x80)
-                status = b[pos++];
-            if (status == 0xFF) {
-                if (b[pos] == 0x51)
-                    tempo = b[pos + 2] << 16 | b[pos + 3] << 8 | b[pos + 4];
-                pos += 2 + b[pos + 1];
-            } else {
-                pos += ((status >> 4) == 0xC || (status >> 4) == 0xD) ? 1 : 2;
-            }
+        midi_track_walk walk = { b.data(), (long)pos + 8, (long)end, 0 };
+        int tick = 0;
+        midi_event e;
+        while (next_midi_event(walk, e) == MIDI_EVENT) {
+            tick += (int)e.delta;
+            if (e.meta_type == 0x51)
+                tempo = e.data[0] << 16 | e.data[1] << 8 | e.data[2];
         }
         longest = std::max(longest, tick);
         pos = end;

@@ -217,16 +217,8 @@ static void script_keys(const game_state &game)
         else
             key[k] = one_in(2);
     }
-    if (mood == 3) {
-        int col = 0;
-        int k = seeking_helpful_move(&col);
-        if (k == KEY_SPACE || (k && col == game.cursor_col))
-            key[k] = 1;
-        else if (k)
-            key[col > game.cursor_col ? KEY_RIGHT : KEY_LEFT] = 1;
-        else if (one_in(10))
-            key[move_keys[next_key_random() % 5]] = 1;
-    }
+    if (mood == 3)
+        seeking_player_keys(game, next_key_random);
     key[KEY_F12] = one_in(30000);
     key[KEY_ESC] = one_in(60000);
 }

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "common/data_index.h"
-#include "shell/datafile_check.h"
+#include "datafile/datafile_check.h"
 
 typedef std::vector<unsigned char> bytes;
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "game_fixture.h"
+#include "platform/ending.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
-#include "shell/startup.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/data_index.h"
+#include "common/midi_events.h"
 #include "data/sound_data.h"
 #include "game_fixture.h"
 
@@ -81,36 +82,33 @@ static midi_summary read_midi(const std::vector<uint8_t> &b)
         size_t end = pos + 8 + big_endian(b, pos + 4, 4);
         if (end > b.size())
             return fail("track runs past the file");
-        pos += 8;
-        int tick = 0, status = 0;
+        midi_track_walk walk = { b.data(), (long)pos + 8, (long)end, 0 };
+        int tick = 0;
+        bool status_known = false;      // a status byte since the last meta event
         bool ended = false;
-        while (pos < end && !ended) {
-            uint32_t delta = 0;
-            do
-                delta = (delta << 7) | (b[pos] & 0x7F);
-            while (b[pos++] & 0x80);
-            tick += (int)delta;
-            int byte = b[pos];
-            if (byte & 0x80) {
-                status = byte;
-                pos++;
-            } else if (status == 0) {
+        while (!ended) {
+            midi_event e;
+            midi_step step = next_midi_event(walk, e);
+            if (step == MIDI_NO_MORE)
+                break;
+            if (step == MIDI_NO_STATUS || (step == MIDI_EVENT && e.running && !status_known))
                 return fail("running status with no status");
-            }
-            int kind = status >> 4, ch = status & 15;
-            if (status == 0xFF) {
-                int type = b[pos], len = b[pos + 1];
-                if (type == 0x2F) {
+            if (step != MIDI_EVENT)
+                return fail("malformed event");
+            tick += (int)e.delta;
+            status_known = !e.running || status_known;
+            const uint8_t *d = e.data;
+            int kind = e.status >> 4, ch = e.status & 15;
+            if (e.status == 0xFF) {
+                if (e.meta_type == 0x2F) {
                     m.track_ends.push_back(tick);
                     ended = true;
                 }
-                if (type == 0x51)
-                    m.tempo = (int)big_endian(b, pos + 2, 3);
-                pos += 2 + len;
-                status = 0;
+                if (e.meta_type == 0x51)
+                    m.tempo = (int)big_endian(b, d - b.data(), 3);
+                status_known = false;
             } else if (kind == 0x9 || kind == 0x8) {
-                int k = b[pos], v = b[pos + 1];
-                pos += 2;
+                int k = d[0], v = d[1];
                 if (kind == 0x9 && v > 0) {
                     if (sounding[ch][k])
                         m.notes_struck_while_on++;
@@ -128,15 +126,13 @@ static midi_summary read_midi(const std::vector<uint8_t> &b)
                 }
             } else if (kind == 0xC) {
                 if (ch != 9)
-                    m.programs.insert(b[pos]);
-                m.program_of[ch] = b[pos];
-                pos += 1;
-            } else if (kind == 0xB || kind == 0xE) {
-                pos += 2;
-            } else {
+                    m.programs.insert(d[0]);
+                m.program_of[ch] = d[0];
+            } else if (kind != 0xB && kind != 0xE) {     // controllers and bends pass
                 return fail("unexpected event");
             }
         }
+        pos = (size_t)walk.pos;
         if (!ended || pos != end)
             return fail("track without a proper end-of-track");
     }

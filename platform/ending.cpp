@@ -1,13 +1,13 @@
-// Shutdown, the quit item's way out with its farewell text, and the way
-// out for a signal that ends the game.
+// The end of the program: shutdown, the quit item's way out with its
+// farewell text, and the way out for a signal that ends the game.
+#include "platform/ending.h"
+
 #include <allegro.h>
 #include <cstdio>
 #include <cstdlib>
 
 #include "common/globals.h"
 #include "platform/platform.h"
-#include "shell/shell.h"
-#include "shell/startup.h"
 
 // The farewell text in code page 850 (o tilde E4, i acute A1, u acute A3),
 // lines broken by LF CR. The game has no mail address or home page, so
