@@ -911,8 +911,8 @@ TEST_F(Mix, ThemeChangesOnABarLineWithoutAGap)
     EXPECT_GT(before_old, before_new) << "the first theme's bar before F12";
     EXPECT_GT(after_new, after_old) << "the third theme's bar after it";
     // How far the new theme's crash falls off the first theme's beats is
-    // printed, not asserted: run alone it is within 10 ms, but after another
-    // recorded session on the same machine it came about 100 ms early, for a
+    // printed, not asserted: it is usually within 10 ms, but in some runs
+    // after another recorded session it came about 100 ms early, for a
     // reason not found yet.
     EXPECT_LT(crash - f12_at, 2 * 4 * quarter + 0.1) << "the change waited more than a bar";
     EXPECT_GT(quietest, -40) << "a gap at the change";
