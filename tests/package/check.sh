@@ -41,15 +41,7 @@ lintian --info "$deb" >"$tmp/lintian" 2>&1 || true
 grep -v 'root privileges' "$tmp/lintian" || true
 if grep -q '^E:' "$tmp/lintian"; then fail "lintian reports errors"; else pass "lintian: no errors"; fi
 
-# tar's options that leave out .git and every top-level build folder (not build.sh)
-tree_excludes() {
-    excludes=(--exclude=./.git)
-    local dir
-    for dir in "$1"/build*/; do
-        [ -d "$dir" ] && excludes+=("--exclude=./$(basename "$dir")")
-    done
-    return 0
-}
+. tests/package/tree_excludes.sh
 # The source package too, made in a copy of the tree (it lands beside it).
 mkdir -p "$tmp/source/zentova"
 tree_excludes .

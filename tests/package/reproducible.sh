@@ -10,15 +10,7 @@ source_tree=$PWD
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT   # kept after a failure, for a look (see below)
 
-# tar's options that leave out .git and every top-level build folder (not build.sh)
-tree_excludes() {
-    excludes=(--exclude=./.git)
-    local dir
-    for dir in "$1"/build*/; do
-        [ -d "$dir" ] && excludes+=("--exclude=./$(basename "$dir")")
-    done
-    return 0
-}
+. tests/package/tree_excludes.sh
 
 # a clean clone where the tree is a git checkout and git is installed,
 # else a copy of the tree without its build folders
