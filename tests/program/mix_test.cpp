@@ -794,11 +794,13 @@ TEST_F(Mix, LeavingFadesTheMusicOut)
     EXPECT_LT(last, before - 20) << "the music was cut off";
 }
 
-// Where a crash cymbal starts in from..to (seconds): of the places where
-// the power above 9 kHz rises by 10 dB or more from one 5 ms window to the
-// next, the one whose quietest 50 ms over the 0.4 s after it holds the
-// most of it (a crash rings on where snares and hats die away between the
-// beats).
+// Where a crash cymbal starts in from..to (seconds): of the hits there,
+// each starting where the power above 9 kHz first rises by 10 dB or more
+// from one 5 ms window to the next, the one whose quietest 10 ms over the
+// 0.4 s after it holds the most of it (a crash rings on where snares and
+// hats die away between the beats; windows this short also find the dip
+// of a hat that sounds just before a crash, which would else share its
+// ring).
 static double cymbal_onset(const std::vector<float> &m, double from, double to)
 {
     double w0 = 2 * M_PI * 9000.0 / RATE, alpha = std::sin(w0) / (2 * 0.7071), a0 = 1 + alpha, c = std::cos(w0);
@@ -807,13 +809,18 @@ static double cymbal_onset(const std::vector<float> &m, double from, double to)
     std::vector<float> y = hp.run(hp.run(x));
     size_t w = frame_at(0.005);
     double best = -1e9, at = from;
+    size_t last_rise = 0;
     for (size_t a = w; a + frame_at(0.6) <= y.size() && a < frame_at(to - from); a += w / 5) {
         double rise = power_db(mean_power(y, a, a + w)) - power_db(mean_power(y, a - w, a));
         if (rise < 10)
             continue;
+        bool same_hit = last_rise && a - last_rise <= frame_at(0.02);
+        last_rise = a;
+        if (same_hit)
+            continue;
         double ring = 1e30;
-        for (double t = 0.05; t < 0.45; t += 0.05)
-            ring = std::min(ring, mean_power(y, a + frame_at(t), a + frame_at(t + 0.05)));
+        for (double t = 0.02; t < 0.42; t += 0.01)
+            ring = std::min(ring, mean_power(y, a + frame_at(t), a + frame_at(t + 0.01)));
         if (ring > best) {
             best = ring;
             at = from + (double)a / RATE;
@@ -910,10 +917,10 @@ TEST_F(Mix, ThemeChangesOnABarLineWithoutAGap)
            before_old, before_new, after_old, after_new, off_grid_ms, crash - f12_at, quietest);
     EXPECT_GT(before_old, before_new) << "the first theme's bar before F12";
     EXPECT_GT(after_new, after_old) << "the third theme's bar after it";
-    // How far the new theme's crash falls off the first theme's beats is
-    // printed, not asserted: it is usually within 10 ms, but in some runs
-    // after another recorded session it came about 100 ms early, for a
-    // reason not found yet.
+    // The crash on the first theme's beat: the beats and the crash each
+    // come out of 10 ms mix fragments, so 25 ms is the jitter of two of
+    // them with room; a jump by a sixteenth would be 100 ms.
+    EXPECT_LT(std::fabs(off_grid_ms), 25.0) << "the new theme came in off the beat";
     EXPECT_LT(crash - f12_at, 2 * 4 * quarter + 0.1) << "the change waited more than a bar";
     EXPECT_GT(quietest, -40) << "a gap at the change";
 }
