@@ -1,6 +1,7 @@
 // make_data DIR: builds the game's data from this project's code and
-// writes DIR/data.dat, DIR/game.mid and DIR/menu.mid, and the desktop
-// icons DIR/zentova-48.png, -64 and -128 beside them.
+// writes DIR/data.dat, its music as DIR/menu.mid, game.mid, game2.mid and
+// game3.mid, and the desktop icons DIR/zentova-48.png, -64 and -128
+// beside them.
 #include <allegro.h>
 
 #include <cerrno>

@@ -1,6 +1,6 @@
-// The small score notation the game's two themes are written in, and the
-// Standard MIDI File writer that turns a score into the bytes of a MIDI
-// object. Used only by data/music*.cpp.
+// The small score notation the game's music is written in (the menu theme
+// and the three game themes), and the Standard MIDI File writer that turns
+// a score into the bytes of a MIDI object. Used only by data/music*.cpp.
 //
 // Time is in ticks, TICKS_PER_QUARTER to the quarter note, 4/4 throughout.
 // Texts:
