@@ -678,29 +678,35 @@ TEST_F(Mix, EffectsOverTheMusicAndBothThemesAsPlayed)
     // (which A' plays 10 % louder: 0.8 dB).
     const double library_loop = library_loop_seconds(make_game_music());
     size_t first_pass = first_sound(m, frame_at(game_onset - 0.6), frame_at(game_onset + 0.3), -60);
-    // The beat across the seam, on the hats and cymbals above 6 kHz (the
-    // same pattern in every bar around it): the bar after the seam repeats
-    // the one before it exactly one bar later, on the library's clock; the
-    // offset of the best match is how late the second pass comes. Found
-    // locally, so the recording's own clock (a little off the music's)
-    // does not count.
+    // The beat across the seam, on the hats above 6 kHz (the same pattern
+    // in bars 61-63 and 1-3; 0 adds a crash): bars 1-3 of the second pass
+    // repeat bars 61-63 exactly four bars later, on the library's clock;
+    // the offset of the best match is how late the second pass comes.
+    // Found locally, so the recording's own clock (a little off the
+    // music's) does not count.
     const double bar_seconds = library_loop / 64;
     size_t reference = first_pass + frame_at(0.3);
     long repeat = best_waveform_repeat(m, reference, frame_at(2.0), reference + frame_at(library_loop - 0.1),
                                        reference + frame_at(library_loop + 0.1));
     std::vector<float> hats = high_envelope(m, 6000.0);
     size_t seam_frame = first_pass + (size_t)(repeat - (long)reference);
-    size_t before_seam_bar = seam_frame - frame_at(bar_seconds);
-    long across = best_envelope_repeat(hats, before_seam_bar, frame_at(bar_seconds - 0.05),
-                                       seam_frame - frame_at(0.06), seam_frame + frame_at(0.06));
-    double seam_lag_ms = 1000.0 * ((double)(across - (long)before_seam_bar) / RATE - bar_seconds);
+    size_t bar_61 = seam_frame - frame_at(3 * bar_seconds);
+    size_t bar_1 = seam_frame + frame_at(bar_seconds);
+    long across = best_envelope_repeat(hats, bar_61, frame_at(3 * bar_seconds - 0.05), bar_1 - frame_at(0.06),
+                                       bar_1 + frame_at(0.06));
+    double seam_lag_ms = 1000.0 * ((double)(across - (long)bar_61) / RATE - 4 * bar_seconds);
     double clock = 1.0;
     size_t second_pass = seam_frame;
     size_t bar_8 = first_pass + (size_t)std::lround(8 * bar_seconds * clock * RATE);
     double downbeat_db = bright_db(m, second_pass) - bright_db(m, bar_8) + 0.83;
     double first_downbeat_db = bright_db(m, first_pass) - bright_db(m, bar_8) + 0.83;
-    EXPECT_LT(std::fabs(seam_lag_ms), 8.0) << "the second pass is late or early";
-    EXPECT_LT(downbeat_db, 1.0) << "the downbeat at the seam is brighter than mid-stream";
+    // The notes come out of 10 ms mix fragments, and a loaded machine
+    // moves a pass by one of them (-8.9 and +10.9 ms seen with three busy
+    // loops per core on 2 cores); the player's own fault was 20 ms a pass.
+    EXPECT_LT(std::fabs(seam_lag_ms), 12.0) << "the second pass is late or early";
+    // (-1.8 to +1.0 dB by where the mix fragments fall; the fault was a
+    // downbeat 3 to 5 dB brighter)
+    EXPECT_LT(downbeat_db, 2.0) << "the downbeat at the seam is brighter than mid-stream";
     // The very first downbeat comes from silence, so it stands out a little
     // of itself; a louder first strike (the library's full channel volume)
     // made it 7 dB brighter.
@@ -917,10 +923,11 @@ TEST_F(Mix, ThemeChangesOnABarLineWithoutAGap)
            before_old, before_new, after_old, after_new, off_grid_ms, crash - f12_at, quietest);
     EXPECT_GT(before_old, before_new) << "the first theme's bar before F12";
     EXPECT_GT(after_new, after_old) << "the third theme's bar after it";
-    // The crash on the first theme's beat: the beats and the crash each
-    // come out of 10 ms mix fragments, so 25 ms is the jitter of two of
-    // them with room; a jump by a sixteenth would be 100 ms.
-    EXPECT_LT(std::fabs(off_grid_ms), 25.0) << "the new theme came in off the beat";
+    // The crash on the first theme's beat: a jump would be a whole
+    // sixteenth (100 ms); the beats and the crash each come out of 10 ms
+    // mix fragments, and a machine with three busy loops per core holds
+    // the library's player back by up to 32 ms more (seen on 2 cores).
+    EXPECT_LT(std::fabs(off_grid_ms), 50.0) << "the new theme came in off the beat";
     EXPECT_LT(crash - f12_at, 2 * 4 * quarter + 0.1) << "the change waited more than a bar";
     EXPECT_GT(quietest, -40) << "a gap at the change";
 }
