@@ -21,7 +21,8 @@ set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cores=""; runs=10; loops=3; tests=""; logs=""; build="$ROOT/build"
 
-usage() { sed -n '9,15p' "$0" | sed 's/^# \{0,1\}//'; }
+# The usage is the header's lines from the command to the blank line after it.
+usage() { sed -n '/^#   bash tools/,/^#$/p' "$0" | sed '$d; s/^# \{0,1\}//'; }
 need() { [ $# -ge 2 ] || { echo "suite-under-load: $1 needs a value" >&2; exit 2; }; }
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -35,7 +36,8 @@ while [ $# -gt 0 ]; do
         *)  build=$1; shift ;;
     esac
 done
-case "$runs$loops" in *[!0-9]*|"") echo "suite-under-load: --runs and --loops take a number" >&2; exit 2 ;; esac
+case "$runs" in ''|*[!0-9]*|0) echo "suite-under-load: --runs takes a number of 1 or more" >&2; exit 2 ;; esac
+case "$loops" in ''|*[!0-9]*) echo "suite-under-load: --loops takes a number" >&2; exit 2 ;; esac
 [ -f "$build/CTestTestfile.cmake" ] || { echo "suite-under-load: $build holds no built tests; run sh build.sh test first" >&2; exit 2; }
 build=$(cd "$build" && pwd)
 [ -n "$cores" ] || cores="0-$(( $(nproc) - 1 ))"
